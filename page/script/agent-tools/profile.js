@@ -1,0 +1,1 @@
+// agent-tools/profile: not built yet

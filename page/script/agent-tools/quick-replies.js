@@ -1,0 +1,1 @@
+// agent-tools/quick-replies: not built yet

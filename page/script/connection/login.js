@@ -1,0 +1,1 @@
+// connection/login: not built yet

@@ -1,0 +1,1 @@
+// connection/request: not built yet

@@ -1,0 +1,1 @@
+// connection/server-settings: not built yet

@@ -1,0 +1,1 @@
+// conversations/composer: not built yet

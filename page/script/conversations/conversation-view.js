@@ -1,0 +1,1 @@
+// conversations/conversation-view: not built yet

@@ -1,0 +1,1 @@
+// conversations/image-viewer: not built yet

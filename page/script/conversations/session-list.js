@@ -1,0 +1,1 @@
+// conversations/session-list: not built yet
