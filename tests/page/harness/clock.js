@@ -6,8 +6,10 @@ const START_TIME = Date.parse('2026-03-02T10:00:00+08:00');
 // Call before the page loads. Timers (setTimeout, setInterval, AbortSignal.timeout) then fire
 // only when the test advances the clock.
 async function installClock(page, time = START_TIME) {
-  await page.clock.install({ time });
-  await page.clock.pauseAt(time + 1);
+  // The installed clock runs in real time until paused, and pauseAt only moves forward: start
+  // a minute early so the pause lands exactly on `time` however slow the machine is.
+  await page.clock.install({ time: time - 60000 });
+  await page.clock.pauseAt(time);
 }
 
 // Moves the page clock forward by ms and runs every timer due on the way. A timer callback that
