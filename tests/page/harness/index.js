@@ -15,10 +15,11 @@ const { installClock, advance, START_TIME } = require('./clock');
 //   dialogs   respond function of watchDialogs
 //   viewport  default 1200x800, the window size of the workbench
 //   goto      load the page at once (default true)
+//   contextOptions  more browser context options, e.g. { hasTouch: true } for a screen without hover
 async function openWorkbench(browser, {
-  fixture, hostApi = {}, clock = true, dialogs, viewport = { width: 1200, height: 800 }, goto = true,
+  fixture, hostApi = {}, clock = true, dialogs, viewport = { width: 1200, height: 800 }, goto = true, contextOptions = {},
 } = {}) {
-  const context = await browser.newContext({ viewport });
+  const context = await browser.newContext({ viewport, ...contextOptions });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
