@@ -39,6 +39,8 @@ void FlashLoop::shutdown() {
 
 bool FlashLoop::is_flashing() const { return is_flashing_; }
 
+bool FlashLoop::loop_running() const { return loop_claimed_; }
+
 bool FlashLoop::should_flash() const { return is_flashing_ && tray_running_; }
 
 void FlashLoop::wait_half_cycle() {

@@ -28,6 +28,8 @@ class FlashLoop {
   void shutdown();
 
   bool is_flashing() const;
+  // True from a loop's start until it has shown its last normal image and let go.
+  bool loop_running() const;
 
  private:
   void run_loop();
