@@ -101,6 +101,13 @@ function makePicture(dir, name, convertArgs) {
   return fs.readFileSync(file);
 }
 
+// [r, g, b] of one pixel of a picture, read by ImageMagick.
+function pixelColour(bytes, x, y) {
+  const r = spawnSync('convert', ['-', '-format', `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, 'info:'], { input: bytes });
+  if (r.status !== 0) throw new Error('convert failed: ' + r.stderr);
+  return String(r.stdout).split(',').map(Number);
+}
+
 // Width and height from a JPEG's start-of-frame segment.
 function jpegSize(bytes) {
   if (bytes[0] !== 0xff || bytes[1] !== 0xd8) throw new Error('not a JPEG');
@@ -117,4 +124,4 @@ function jpegSize(bytes) {
   throw new Error('JPEG without a frame header');
 }
 
-module.exports = { startServer, login, call, getJson, postJson, rawRequest, makePicture, jpegSize, sleep };
+module.exports = { startServer, login, call, getJson, postJson, rawRequest, makePicture, jpegSize, pixelColour, sleep };
