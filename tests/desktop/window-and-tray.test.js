@@ -2,13 +2,17 @@
 // The window's life and the tray icon, seen from outside as a user would use them.
 const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { startDesktop } = require('./harness/desktop');
 const { run, waitFor, sleep } = require('./harness/processes');
 const { FALLBACK_BLUE, sameColour } = require('./harness/tray-colours');
 const {
-  ORIGINAL_TITLE, makeWorkFolder, removeWorkFolder, launchWorkbench, findWindow, windowTitle, windowInfo,
-  closeWindow, findTrayIcon, clickAt, grabPixels, pixelAt,
+  ORIGINAL_TITLE, BUILD_DIR, makeWorkFolder, removeWorkFolder, launchWorkbench, findWindow, windowTitle, windowInfo,
+  closeWindow, findTrayIcon, clickAt, grabPixels, pixelAt, watchProcess, pageServerPort, httpRequest,
 } = require('./harness/workbench');
+const { spawn } = require('node:child_process');
 
 let desktop;
 let workbench;
@@ -74,4 +78,31 @@ test('without logo.ico the tray shows the drawn blue square on a clear field', {
   assert.ok(sameColour(centre, FALLBACK_BLUE), `centre pixel ${centre}`);
   const corner = pixelAt(pixels, trayIcon.width, 1, 1);
   assert.ok(!sameColour(corner, FALLBACK_BLUE), 'the margin is not painted');
+});
+
+test('an installed folder keeps config.json beside the program and its resources in share/korvane', { timeout: 60000 }, async () => {
+  const prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-install-'));
+  // Started from a folder with a decoy config.json and no resources: neither may be used.
+  const elsewhere = makeWorkFolder({ logo: false, sound: false, config: '{"host": "decoy.example"}' });
+  try {
+    const installed = await run('cmake', ['--install', BUILD_DIR, '--prefix', prefix]);
+    assert.equal(installed.code, 0, installed.stderr);
+    const besideProgram = '{\n  "host": "10.1.2.3",\n  "port": 9000,\n  "quick_list": [],\n  "scheme": "http"\n}';
+    fs.writeFileSync(path.join(prefix, 'bin/config.json'), besideProgram);
+
+    const child = spawn(path.join(prefix, 'bin/korvane-workbench'), [],
+      { cwd: elsewhere, env: desktop.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    workbench = { ...watchProcess(child), cwd: elsewhere, stop: () => child.kill('SIGKILL') };
+    await findWindow(desktop, workbench.pid);
+    const port = await pageServerPort(workbench.pid);
+    assert.deepEqual(JSON.parse((await httpRequest({ port, path: '/config.json' })).body), JSON.parse(besideProgram));
+
+    // The real logo is a blue tile edge to edge; the drawn fallback leaves an 8 pixel clear margin.
+    const trayIcon = await findTrayIcon(desktop);
+    const pixels = await grabPixels(desktop, trayIcon);
+    const [red, green, blue] = pixelAt(pixels, trayIcon.width, 3, Math.floor(trayIcon.height / 2));
+    assert.ok(blue > 200 && red < 60 && green > 80 && green < 160, `edge pixel ${[red, green, blue]} is the logo's blue`);
+  } finally {
+    fs.rmSync(prefix, { recursive: true, force: true });
+  }
 });
