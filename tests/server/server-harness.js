@@ -12,8 +12,9 @@ const buildDir = process.env.KORVANE_BUILD_DIR || path.join(__dirname, '..', '..
 const serverBinary = path.join(buildDir, 'server', 'korvane-demo-server');
 
 // settings: written as settings.json before the first start (small limits for tests).
-async function startServer({ settings, args = [] } = {}) {
-  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-server-test-'));
+// reuseDataDir: start on the folder of an earlier run instead of a new one.
+async function startServer({ settings, args = [], reuseDataDir } = {}) {
+  const dataDir = reuseDataDir ?? fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-server-test-'));
   if (settings) fs.writeFileSync(path.join(dataDir, 'settings.json'), JSON.stringify(settings));
   const child = spawn(serverBinary, ['--port', '0', '--data', dataDir, ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -35,13 +36,16 @@ async function startServer({ settings, args = [] } = {}) {
     child,
     stderr: () => stderr,
     settings: () => JSON.parse(fs.readFileSync(path.join(dataDir, 'settings.json'), 'utf8')),
-    async stop() {
-      if (child.exitCode === null) {
+    // Ends the server with SIGTERM and answers its exit code.
+    async stop({ keepData = false } = {}) {
+      let code = child.exitCode;
+      if (code === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
         child.kill('SIGTERM');
-        await exited;
+        code = await exited;
       }
-      fs.rmSync(dataDir, { recursive: true, force: true });
+      if (!keepData) fs.rmSync(dataDir, { recursive: true, force: true });
+      return code;
     },
   };
   return server;
