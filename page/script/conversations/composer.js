@@ -121,7 +121,8 @@ async function loadEmojiList() {
   if (!panel) return;
   panel.innerHTML = '<div class="emoji-empty">表情加载中…</div>';
   try {
-    const res = await fetch(host + '/api/game/emoji_list');
+    // Not cached, and not queued behind an earlier load of the same address that still hangs.
+    const res = await fetch(host + '/api/game/emoji_list', { cache: 'no-store' });
     const j = await res.json();
     const names = j && j.code === 200 && Array.isArray(j.data) ? j.data : [];
     if (names.length === 0) {
