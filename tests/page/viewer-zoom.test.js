@@ -156,5 +156,6 @@ test('a zoomed view keeps its factor when the full picture replaces the thumbnai
   await wheel(page, -100);
   assert.equal((await picture(page)).width, `${Math.round(400 * 1.2461)}px`);
   await page.waitForFunction((u) => document.getElementById('bigImg').getAttribute('src') === u, full, { polling: 20 });
-  await page.waitForFunction(() => document.getElementById('bigImg').style.width === `${Math.round(960 * 1.2461)}px`, null, { polling: 20 });
+  await h.until(async () => (await picture(page)).width === `${Math.round(960 * 1.2461)}px`, 3000,
+    'the same factor over the full picture\'s fitted size');
 }));
