@@ -112,6 +112,8 @@ test('150 messages: pages of 60 upward keep the message in view in place, and st
   serveMessages(suite.service, store);
   await withSession({ sessions: [session('p1')] }, async (s) => {
     await openConversation(s, 'p1');
+    // Chromium's scroll anchoring would hold the position by itself; WebKit's does not.
+    await s.page.evaluate(() => { document.getElementById('msgBox').style.overflowAnchor = 'none'; });
     const box = () => s.page.$eval('#msgBox', (b) => ({ top: b.scrollTop, height: b.scrollHeight, client: b.clientHeight, rows: b.children.length }));
     let view = await box();
     assert.equal(view.rows, 60);

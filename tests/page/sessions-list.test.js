@@ -233,8 +233,10 @@ test('an older list reply that lands after a newer one is dropped and fakes no r
     await setPageTime(s, h.START_TIME + 3000);
     const older = [session('p1', { unread_num: 1 })];
     const newer = [session('p1', { unread_num: 2 })];
+    // The slow reply sends its headers at once and its body slowly: Chromium holds an identical
+    // GET back until the earlier one has its headers, so only a slow body lets them cross.
     suite.service.answer('GET', '/api/cs/session_list',
-      { delayMs: 400, json: { code: 200, data: older } },
+      { trickleMs: 60, chunks: 8, json: { code: 200, data: older } },
       { json: { code: 200, data: newer } });
     const asked = listRequests();
     await s.page.evaluate(() => { window.__slow = refreshSessions(); });
