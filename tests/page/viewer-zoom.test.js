@@ -150,7 +150,7 @@ test('at factor 2 a 960x720 fit pans at most 420 across and 380 up and down', { 
 
 test('a zoomed view keeps its factor when the full picture replaces the thumbnail', { timeout: 30000 }, () => withViewer(async ({ page }) => {
   servePicture(400, 300, '/uploads/keep_t.jpg');
-  const full = servePicture(2000, 1500, '/uploads/keep.png', { delayMs: 600 });
+  const full = servePicture(2000, 1500, '/uploads/keep.png', { delayMs: 1500 });
   await openPicture(page, full);
   assert.equal(await page.$eval('#bigImg', (i) => i.getAttribute('src')), service.base + '/uploads/keep_t.jpg');
   await wheel(page, -100);
