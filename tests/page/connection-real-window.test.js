@@ -1,0 +1,107 @@
+'use strict';
+// The page in the real window (WebKitGTK, real bridge): save an address, reload, log in.
+// Uses the demo service server when it is built, else the fake service of the page harness.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { By } = require('selenium-webdriver');
+const { startDesktop } = require('../desktop/harness/desktop');
+const { waitFor, sleep, stopProcess } = require('../desktop/harness/processes');
+const { startWebDriverSession } = require('../desktop/harness/webdriver');
+const { BUILD_DIR, makeWorkFolder, removeWorkFolder } = require('../desktop/harness/workbench');
+const { startFakeService } = require('./harness');
+
+const DEMO_SERVER = path.join(BUILD_DIR, 'server', 'korvane-demo-server');
+
+// The demo server on a free port with a fresh data folder: { base, stop }.
+async function startDemoServer() {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-demo-data-'));
+  const child = spawn(DEMO_SERVER, ['--port', '0', '--data', data], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stderr.on('data', (d) => { output += d; });
+  const base = await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => {
+      output += d;
+      const m = /listening on (http:\/\/[^\s]+)/.exec(output);
+      if (m) resolve(m[1].replace(/\/$/, ''));
+    });
+    child.once('exit', (code) => reject(new Error(`demo server ended (${code}): ${output}`)));
+  });
+  return {
+    base,
+    account: { username: 'agent', password: 'agent123' },
+    async stop() {
+      await stopProcess(child);
+      fs.rmSync(data, { recursive: true, force: true });
+    },
+  };
+}
+
+// The fake service answering like a service server: the probe is refused with JSON, the agent accepted.
+async function startScriptedService() {
+  const fake = await startFakeService();
+  fake.answer('POST', '/api/cs/login', (req) => (req.json && req.json.password === 'agent123'
+    ? { json: { code: 200, token: 'tok-real', username: 'agent', demo: false } }
+    : { status: 401, json: { code: 401, msg: '账号或密码错误' } }));
+  fake.answer('GET', '/api/cs/session_list', { json: { code: 200, data: [] } });
+  fake.answer('GET', '/api/cs/kefu_nick', { json: { code: 200, nick: '', avatar: '' } });
+  return { base: fake.base, account: { username: 'agent', password: 'agent123' }, stop: () => fake.stop() };
+}
+
+let desktop, service, session, cwd;
+before(async () => {
+  desktop = await startDesktop({ tray: false });
+  service = fs.existsSync(DEMO_SERVER) ? await startDemoServer() : await startScriptedService();
+});
+after(async () => {
+  await session?.stop();
+  if (cwd) removeWorkFolder(cwd);
+  await service?.stop();
+  await desktop?.stop();
+});
+
+const text = (driver, id) => driver.executeScript('return document.getElementById(arguments[0]).textContent', id);
+const loaded = (driver) => waitFor(() => driver.executeScript('return document.readyState === "complete"'), { what: 'page load' });
+
+test('real window: the address is saved through the bridge, the page reloads and the agent logs in', { timeout: 120000 }, async () => {
+  cwd = makeWorkFolder();
+  session = await startWebDriverSession(desktop, cwd);
+  const { driver } = session;
+  await loaded(driver);
+
+  // First start: no address, so the panel opens by itself.
+  await waitFor(async () => (await text(driver, 'srvMsg')) === '请先配置服务器IP和端口', { what: 'first-start message' });
+  assert.ok(await driver.findElement(By.id('srvPanel')).isDisplayed());
+
+  const { hostname, port } = new URL(service.base);
+  await driver.executeScript('window.beforeSave = true');
+  await driver.findElement(By.id('srvHost')).sendKeys(`http://${hostname}:${port}/web/work.html`);
+  await driver.findElement(By.id('srvPort')).click(); // leaving the host box splits the address
+  assert.equal(await driver.findElement(By.id('srvHost')).getAttribute('value'), hostname);
+  assert.equal(await driver.findElement(By.id('srvPort')).getAttribute('value'), port);
+
+  await driver.findElement(By.css('.setting-btn')).click();
+  // The success text shows for 600 ms before the reload; the reload itself is the proof.
+  await waitFor(() => driver.executeScript('return document.readyState === "complete" && window.beforeSave === undefined'),
+    { what: 'reload after the save', timeout: 20000 });
+  const config = JSON.parse(fs.readFileSync(path.join(cwd, 'config.json'), 'utf8'));
+  assert.deepEqual([config.scheme, config.host, String(config.port)], ['http', hostname, port]);
+  assert.equal(await driver.executeScript('return host'), service.base, 'served again with the new address');
+
+  // The check after the reload finds the server and closes the panel.
+  await waitFor(async () => (await text(driver, 'srvMsg')) === '服务器连接正常', { what: 'server check', timeout: 15000 });
+  assert.equal(await driver.findElement(By.id('srvPanel')).isDisplayed(), false);
+  await sleep(1200); // the demo server throttles logins that follow one another within a second
+
+  await driver.findElement(By.id('user')).sendKeys(service.account.username);
+  await driver.findElement(By.id('pwd')).sendKeys(service.account.password);
+  await driver.findElement(By.css('.login-btn')).click();
+  await waitFor(() => driver.findElement(By.id('main')).isDisplayed(), { what: 'main view', timeout: 15000 });
+  assert.equal(await driver.findElement(By.id('login')).isDisplayed(), false);
+  assert.equal(await driver.executeScript('return document.querySelector(".sidebar h3").textContent'),
+    `会话列表（${service.account.username}）`);
+  assert.ok(await driver.executeScript('return sessionStorage.getItem("cs_token")'), 'token stored');
+});
