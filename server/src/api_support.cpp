@@ -1,5 +1,7 @@
 #include "api_support.h"
 
+#include "compression.h"
+
 #include <charconv>
 
 namespace korvane::server {
@@ -8,18 +10,16 @@ namespace {
 constexpr std::int64_t kPlayerIdMaxChars = 64;
 }
 
-// Exactly "application/json": httplib compresses only content types it knows by
-// their exact text, and JSON is UTF-8 by definition.
 void reply_ok(httplib::Response &res, json fields) {
   json body{{"code", 200}, {"msg", "ok"}};
   for (auto &[key, value] : fields.items()) body[key] = std::move(value);
   res.status = 200;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(body.dump(), kJsonContentType);
 }
 
 void reply_error(httplib::Response &res, int status, const std::string &msg) {
   res.status = status;
-  res.set_content(json{{"code", status}, {"msg", msg}}.dump(), "application/json");
+  res.set_content(json{{"code", status}, {"msg", msg}}.dump(), kJsonContentType);
 }
 
 json json_body(const httplib::Request &req, std::int64_t max_bytes) {

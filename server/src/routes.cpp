@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "api_support.h"
+#include "compression.h"
 #include "cors.h"
 
 #include <iostream>
@@ -72,7 +73,10 @@ void install_routes(httplib::Server &server, ServerContext &ctx) {
     }
     reply_error(res, 500, message_for_status(500));
   });
-  server.set_post_routing_handler(add_cors_headers);
+  server.set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+    add_cors_headers(req, res);
+    compress_reply(req, res);
+  });
 }
 
 }  // namespace korvane::server

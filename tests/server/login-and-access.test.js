@@ -135,6 +135,13 @@ test('JSON replies are compressed when the client accepts it', { timeout: 20000 
     { headers: { 'X-Auth-Token': token, 'Accept-Encoding': 'gzip' } });
   assert.equal(plain.headers['content-encoding'], undefined);
   assert.equal(gzip.headers['content-encoding'], 'gzip');
+  // Browsers offer br as well; the reply must still come quickly, as gzip.
+  const browser = await rawRequest(server, '/api/cs/session_list',
+    { headers: { 'X-Auth-Token': token, 'Accept-Encoding': 'gzip, deflate, br' } });
+  assert.equal(browser.headers['content-encoding'], 'gzip');
+  const refused = await rawRequest(server, '/api/cs/session_list',
+    { headers: { 'X-Auth-Token': token, 'Accept-Encoding': 'gzip;q=0, br' } });
+  assert.equal(refused.headers['content-encoding'], undefined, 'no gzip when refused, and never br');
   assert.ok(gzip.bytes.length < plain.bytes.length / 3, `${gzip.bytes.length} vs ${plain.bytes.length} bytes`);
   const unzipped = require('node:zlib').gunzipSync(gzip.bytes);
   assert.deepEqual(JSON.parse(unzipped).data.map((s) => s.player_id),

@@ -13,10 +13,12 @@ const serverBinary = path.join(buildDir, 'server', 'korvane-demo-server');
 
 // settings: written as settings.json before the first start (small limits for tests).
 // reuseDataDir: start on the folder of an earlier run instead of a new one.
-async function startServer({ settings, args = [], reuseDataDir } = {}) {
+// prefix: a command that execs the server, such as taskset for the benchmark.
+async function startServer({ settings, args = [], reuseDataDir, prefix = [] } = {}) {
   const dataDir = reuseDataDir ?? fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-server-test-'));
   if (settings) fs.writeFileSync(path.join(dataDir, 'settings.json'), JSON.stringify(settings));
-  const child = spawn(serverBinary, ['--port', '0', '--data', dataDir, ...args], {
+  const command = [...prefix, serverBinary, '--port', '0', '--data', dataDir, ...args];
+  const child = spawn(command[0], command.slice(1), {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stderr = '';
