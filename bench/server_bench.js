@@ -22,10 +22,19 @@ function request(server, path, { method = 'GET', headers = {}, body } = {}) {
   });
 }
 
+// Server CPU time (user + system) in ms, so figures hold even on a busy shared machine.
+const fs = require('node:fs');
+const CLOCK_TICKS = 100;
+function serverCpuMs(server) {
+  const fields = fs.readFileSync(`/proc/${server.child.pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / CLOCK_TICKS;
+}
+
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 
 async function latency(server, path, headers, rounds) {
   const times = [];
+  const cpu0 = serverCpuMs(server);
   const stopAt = Date.now() + 20000;
   for (let i = 0; i < rounds && Date.now() < stopAt; i++) {
     const t0 = process.hrtime.bigint();
@@ -33,7 +42,8 @@ async function latency(server, path, headers, rounds) {
     times.push(Number(process.hrtime.bigint() - t0) / 1e6);
   }
   times.sort((a, b) => a - b);
-  return { n: times.length, median: percentile(times, 0.5), p95: percentile(times, 0.95) };
+  const cpuPerRequest = (serverCpuMs(server) - cpu0) / times.length;
+  return { n: times.length, median: percentile(times, 0.5), p95: percentile(times, 0.95), cpuPerRequest };
 }
 
 async function throughput(server, path, headers, seconds, inFlight) {
@@ -47,8 +57,10 @@ async function throughput(server, path, headers, seconds, inFlight) {
     }
   };
   const t0 = Date.now();
+  const cpu0 = serverCpuMs(server);
   await Promise.all(Array.from({ length: inFlight }, worker));
-  return done / ((Date.now() - t0) / 1000);
+  const cpuSeconds = (serverCpuMs(server) - cpu0) / 1000;
+  return { wall: done / ((Date.now() - t0) / 1000), perCpuSecond: done / cpuSeconds };
 }
 
 async function main() {
@@ -76,7 +88,8 @@ async function main() {
       const l = await latency(server, '/api/cs/session_list', headers, 200);
       const at2Mbit = (bytes * 8) / 2e6 * 1000;
       console.log(`  ${label.padEnd(8)} ${String(bytes).padStart(7)} bytes on the wire (${at2Mbit.toFixed(0)} ms at 2 Mbit/s)` +
-        `  latency median ${l.median.toFixed(2)} ms, p95 ${l.p95.toFixed(2)} ms over ${l.n} requests`);
+        `  latency median ${l.median.toFixed(2)} ms, p95 ${l.p95.toFixed(2)} ms over ${l.n} requests,` +
+        ` server CPU ${l.cpuPerRequest.toFixed(2)} ms/request`);
     }
 
     const first = await new Promise((resolve) => {
@@ -85,10 +98,12 @@ async function main() {
     });
     const lastId = first.data.at(-1).id;
     console.log('msg_list throughput, server on one core, 8 requests in flight, 5 s each');
+    console.log(`  (load average now ${require('node:os').loadavg()[0].toFixed(1)} on ${require('node:os').cpus().length} cores)`);
     const poll = await throughput(server, `/api/cs/msg_list?player_id=1000001&after_id=${lastId}&limit=100`, auth, 5, 8);
-    console.log(`  poll after the last id (empty page)   ${poll.toFixed(0)} requests/s`);
+    const show = (t) => `${t.wall.toFixed(0)} requests/s (${t.perCpuSecond.toFixed(0)} per second of server CPU)`;
+    console.log(`  poll after the last id (empty page)   ${show(poll)}`);
     const page = await throughput(server, '/api/cs/msg_list?player_id=1000001&limit=60', { ...auth, 'Accept-Encoding': 'gzip' }, 5, 8);
-    console.log(`  first page of 60, gzip                 ${page.toFixed(0)} requests/s`);
+    console.log(`  first page of 60, gzip                 ${show(page)}`);
   } finally {
     agent.destroy();
     await server.stop();

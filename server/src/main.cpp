@@ -49,6 +49,9 @@ int run(const Options &options) {
 
   httplib::Server server;
   server.set_keep_alive_timeout(5);
+  // httplib writes headers and body separately; without this a small body waits
+  // for the delayed ACK of the headers (~40 ms).
+  server.set_tcp_nodelay(true);
   int port = options.port == 0 ? server.bind_to_any_port(options.host) : options.port;
   if (port <= 0 || (options.port != 0 && !server.bind_to_port(options.host, port))) {
     std::cerr << "cannot listen on " << options.host << ":" << options.port << "\n";
