@@ -34,7 +34,13 @@ void change_avatar(ServerContext &ctx, const httplib::Request &req, httplib::Res
     auto clear = body.find("clear");
     if (clear == body.end() || *clear != true) throw RequestError(400, "需要图片文件 file 或 clear: true");
   }
-  std::string old = ctx.accounts.replace_avatar(agent.id, relative);
+  std::string old;
+  try {
+    old = ctx.accounts.replace_avatar(agent.id, relative);
+  } catch (...) {
+    if (!relative.empty()) ctx.uploads.remove_picture(relative);  // leave no orphan file behind
+    throw;
+  }
   if (!old.empty()) ctx.uploads.remove_picture(old);
   reply_ok(res, json{{"avatar", avatar_url(ctx, relative)}});
 }

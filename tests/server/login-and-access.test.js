@@ -39,15 +39,18 @@ test('refused logins are JSON envelopes with a reason, never redirects', { timeo
     { name: 'password not text', body: { username: 'agent', password: 123 }, status: 400 },
     { name: 'missing username', body: { password: 'x' }, status: 400 },
   ];
-  await sleep(1100);
+  // One attempt a second per account: wait only when a case reuses an account.
+  const lastTry = new Map([['agent', Date.now()], ['demo', Date.now()]]);
   for (const c of cases) {
+    const since = Date.now() - (lastTry.get(c.body.username) ?? 0);
+    if (since < 1100) await sleep(1100 - since);
+    lastTry.set(c.body.username, Date.now());
     const res = await postJson(server, '/api/cs/login', c.body);
     assert.equal(res.status, c.status, c.name);
     assert.match(res.headers.get('content-type'), /^application\/json/, c.name);
     assert.equal(res.body.code, c.status, c.name);
     assert.ok(res.body.msg, `${c.name}: has a msg`);
     assert.equal(res.body.token, undefined, c.name);
-    await sleep(1050); // the accounts above are limited to one attempt a second
   }
 });
 
