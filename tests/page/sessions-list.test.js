@@ -279,8 +279,7 @@ test('DOM nodes and listeners stay flat over 1,000 refreshes', { timeout: 120000
       while (walker.nextNode()) n++;
       return n;
     });
-    const listListeners = 2 * sessions.length;
     assert.ok(after.nodes <= before.nodes + listNodes, `nodes ${before.nodes} -> ${after.nodes} (one list: ${listNodes})`);
-    assert.ok(after.listeners <= before.listeners + listListeners, `listeners ${before.listeners} -> ${after.listeners}`);
+    assert.ok(after.listeners <= before.listeners + 5, `listeners ${before.listeners} -> ${after.listeners}`);
   });
 });

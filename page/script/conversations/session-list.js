@@ -101,8 +101,7 @@ function compareSessions(a, b) {
 function sessionItemHtml(rec) {
   const pid = esc(rec.player_id);
   const active = String(rec.player_id) === nowUid ? ' active' : '';
-  let html = '<div class="session-item' + active + '" data-pid="' + pid + '"'
-    + ' onclick="openChat(this.dataset.pid)" oncontextmenu="rightSession(event, this.dataset.pid)">';
+  let html = '<div class="session-item' + active + '" data-pid="' + pid + '">';
   if (rec.online) html += '<span class="dot-on"></span>';
   html += pid;
   if (isBlockedSession(rec)) html += '<span class="block-badge">黑</span>';
@@ -110,9 +109,24 @@ function sessionItemHtml(rec) {
   return html + '</div>';
 }
 
+// One pair of listeners on the list rather than two per item keeps a rebuild of thousands cheap.
+function bindSessionItemEvents(box) {
+  if (box.dataset.itemEventsBound) return;
+  box.dataset.itemEventsBound = '1';
+  box.addEventListener('click', (e) => {
+    const item = e.target.closest('.session-item');
+    if (item) openChat(item.dataset.pid);
+  });
+  box.addEventListener('contextmenu', (e) => {
+    const item = e.target.closest('.session-item');
+    if (item) rightSession(e, item.dataset.pid);
+  });
+}
+
 function renderSession(list, keyword = '') {
   const box = document.getElementById('sessionList');
   if (!box) return;
+  bindSessionItemEvents(box);
   const shown = list.filter((rec) => String(rec.player_id ?? '').toLowerCase().includes(keyword));
   shown.sort(compareSessions);
   box.innerHTML = shown.map(sessionItemHtml).join('');
