@@ -9,6 +9,7 @@ const { By } = require('selenium-webdriver');
 const { startDesktop } = require('./harness/desktop');
 const { waitFor, sleep } = require('./harness/processes');
 const { startWebDriverSession } = require('./harness/webdriver');
+const { makeRecordingBrowser } = require('./harness/system-browser');
 const { FALLBACK_BLUE, FALLBACK_BLUE_DIMMED, sameColour } = require('./harness/tray-colours');
 const {
   ORIGINAL_TITLE, makeWorkFolder, removeWorkFolder, findWindow, windowTitle, findTrayIcon, trayIconPresent,
@@ -32,9 +33,9 @@ afterEach(async () => {
   cwd = null;
 });
 
-async function startSession(folderOptions) {
+async function startSession(folderOptions, extraEnv) {
   cwd = makeWorkFolder(folderOptions);
-  session = await startWebDriverSession(desktop, cwd);
+  session = await startWebDriverSession(desktop, cwd, extraEnv);
   await waitFor(() => session.driver.executeScript('return document.readyState === "complete"'),
     { what: 'the page to load' });
   return session.driver;
@@ -184,6 +185,40 @@ test('the view refuses navigations and frames from any other origin', { timeout:
     assert.deepEqual(requests, [], 'no request reached the foreign server');
     assert.equal(await driver.getCurrentUrl(), ownUrl);
     assert.equal(await driver.executeScript('return typeof window.hostApi'), 'object');
+  } finally {
+    foreign.close();
+  }
+});
+
+test('links meant for a new window open in the system browser, never in the view', { timeout: 60000 }, async () => {
+  const requests = [];
+  const foreign = http.createServer((request, response) => { requests.push(request.url); response.end('<p>foreign</p>'); });
+  await new Promise((resolve) => foreign.listen(0, '127.0.0.1', resolve));
+  try {
+    const browserFolder = makeWorkFolder({ logo: false, sound: false });
+    const browser = makeRecordingBrowser(browserFolder);
+    try {
+      const driver = await startSession({}, browser.env);
+      const ownUrl = await driver.getCurrentUrl();
+      const credit = `http://127.0.0.1:${foreign.address().port}/credit`;
+      await driver.executeScript(`
+        const link = document.createElement('a');
+        link.id = 'testCreditLink';
+        link.href = arguments[0];
+        link.target = '_blank';
+        link.textContent = 'credit';
+        link.style.cssText = 'position: fixed; left: 10px; top: 10px; z-index: 100000;';
+        document.body.appendChild(link);`, credit);
+      // A user's click: WebKit blocks new windows that a script opens by itself.
+      await driver.findElement(By.id('testCreditLink')).click();
+      await waitFor(() => browser.openedLinks().length > 0, { what: 'the system browser to be asked' });
+      assert.deepEqual(browser.openedLinks(), [credit]);
+      assert.equal(await driver.getCurrentUrl(), ownUrl);
+      assert.deepEqual(await driver.getAllWindowHandles(), [await driver.getWindowHandle()], 'no second view');
+      assert.deepEqual(requests, [], 'the view itself never loaded the link');
+    } finally {
+      removeWorkFolder(browserFolder);
+    }
   } finally {
     foreign.close();
   }

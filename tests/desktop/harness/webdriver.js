@@ -37,10 +37,11 @@ function exitStatus(exitFile, timeout = 10000) {
   }, { what: 'workbench exit', timeout });
 }
 
-async function startWebDriverSession(desktop, cwd) {
+// `extraEnv` reaches the workbench too: the driver hands its own environment on.
+async function startWebDriverSession(desktop, cwd, extraEnv = {}) {
   const port = await freePort();
   const exitFile = path.join(cwd, '.workbench-exit');
-  const env = { ...desktop.env, KORVANE_WORKBENCH: WORKBENCH, KORVANE_EXIT_FILE: exitFile };
+  const env = { ...desktop.env, ...extraEnv, KORVANE_WORKBENCH: WORKBENCH, KORVANE_EXIT_FILE: exitFile };
   const driverProcess = watchProcess(spawn('WebKitWebDriver', [`--port=${port}`],
     { cwd, env, stdio: ['ignore', 'pipe', 'pipe'] }));
   const session = { driverProcess, driver: null, workbenchPid: 0 };
