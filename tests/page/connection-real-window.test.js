@@ -1,7 +1,7 @@
 'use strict';
 // The page in the real window (WebKitGTK, real bridge): save an address, reload, log in.
 // Uses the demo service server when it is built, else the fake service of the page harness.
-const { test, before, after } = require('node:test');
+const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -41,25 +41,30 @@ async function startDemoServer() {
 }
 
 // The fake service answering like a service server: the probe is refused with JSON, the agent accepted.
-async function startScriptedService() {
-  const fake = await startFakeService();
+function scriptLikeAService(fake) {
   fake.answer('POST', '/api/cs/login', (req) => (req.json && req.json.password === 'agent123'
     ? { json: { code: 200, token: 'tok-real', username: 'agent', demo: false } }
     : { status: 401, json: { code: 401, msg: '账号或密码错误' } }));
   fake.answer('GET', '/api/cs/session_list', { json: { code: 200, data: [] } });
   fake.answer('GET', '/api/cs/kefu_nick', { json: { code: 200, nick: '', avatar: '' } });
-  return { base: fake.base, account: { username: 'agent', password: 'agent123' }, stop: () => fake.stop() };
+  return { base: fake.base, account: { username: 'agent', password: 'agent123' }, stop: async () => {} };
 }
 
-let desktop, service, session, cwd;
+let desktop, fake, service, session, cwd;
 before(async () => {
   desktop = await startDesktop({ tray: false });
-  service = fs.existsSync(DEMO_SERVER) ? await startDemoServer() : await startScriptedService();
+  fake = await startFakeService();
+  service = fs.existsSync(DEMO_SERVER) ? await startDemoServer() : scriptLikeAService(fake);
 });
-after(async () => {
+afterEach(async () => {
   await session?.stop();
   if (cwd) removeWorkFolder(cwd);
+  session = null;
+  cwd = null;
+});
+after(async () => {
   await service?.stop();
+  await fake?.stop();
   await desktop?.stop();
 });
 
@@ -104,4 +109,31 @@ test('real window: the address is saved through the bridge, the page reloads and
   assert.equal(await driver.executeScript('return document.querySelector(".sidebar h3").textContent'),
     `会话列表（${service.account.username}）`);
   assert.ok(await driver.executeScript('return sessionStorage.getItem("cs_token")'), 'token stored');
+});
+
+test('real engine: redirects are not followed, a 401 JSON passes, a stalled body ends at 5000 ms', { timeout: 120000 }, async () => {
+  fake.reset();
+  fake.answer('POST', '/api/cs/login', { status: 302, redirect: '/api/cs/target' });
+  fake.answer('POST', '/api/cs/target', { json: { code: 200, token: 't' } });
+  fake.answer('GET', '/api/cs/refused', { status: 401, json: { code: 401, msg: 'expired' } });
+  fake.answer('GET', '/api/cs/stalled', { json: { code: 200, pad: 'x'.repeat(500) }, stallBody: true });
+  cwd = makeWorkFolder({ config: JSON.stringify({ host: '127.0.0.1', port: fake.port, scheme: 'http' }) });
+  session = await startWebDriverSession(desktop, cwd);
+  const { driver } = session;
+  await loaded(driver);
+
+  const got = await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      const redirected = await requestLogin(API + '/cs/login', 'a', 'b', 8000);
+      const refused = await api('/cs/refused');
+      const started = Date.now();
+      const stalled = await api('/cs/stalled');
+      return { redirected, refused, stalled, waited: Date.now() - started };
+    })().then(done, (e) => done({ error: String(e) }));`);
+  assert.equal(got.redirected, null, 'a redirect leaves no reply');
+  assert.deepEqual(got.refused, { code: 401, msg: 'expired' });
+  assert.deepEqual(got.stalled, { code: 500 });
+  assert.ok(got.waited >= 4900 && got.waited < 9000, `gave up after ${got.waited} ms`);
+  assert.equal(fake.requests('POST', '/api/cs/target').length, 0, 'redirect target never asked');
 });
