@@ -31,7 +31,7 @@ std::string Accounts::issue_token(std::int64_t account_id) {
   db_.prepare("INSERT INTO tokens(token, account_id, expires_at) VALUES(?,?,?)")
       .bind(1, token)
       .bind(2, account_id)
-      .bind(3, now + std::chrono::duration_cast<std::chrono::seconds>(token_ttl_).count())
+      .bind(3, now + token_ttl_.count())
       .run();
   return token;
 }

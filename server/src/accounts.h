@@ -25,7 +25,7 @@ struct Profile {
 
 class Accounts {
 public:
-  Accounts(Database &db, std::chrono::minutes token_ttl) : db_(db), token_ttl_(token_ttl) {}
+  Accounts(Database &db, std::chrono::seconds token_ttl) : db_(db), token_ttl_(token_ttl) {}
 
   std::optional<Account> find(const std::string &username);
 
@@ -40,7 +40,7 @@ public:
 
 private:
   Database &db_;
-  std::chrono::minutes token_ttl_;
+  std::chrono::seconds token_ttl_;
 };
 
 }  // namespace korvane::server

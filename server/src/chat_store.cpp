@@ -54,6 +54,7 @@ json ChatStore::message_page(const std::string &player_id, const MessagePage &pa
     while (st.step()) add_row(st);
     std::reverse(data.begin(), data.end());
   }
+  // has_more: anything older than the page; for an empty page, older than where it would start.
   std::int64_t oldest = data.empty() ? (page.after_id ? *page.after_id + 1 : page.before_id.value_or(INT64_MAX))
                                      : data.front()["id"].get<std::int64_t>();
   auto older = db_.prepare("SELECT EXISTS(SELECT 1 FROM messages WHERE player_id = ? AND id < ?)");

@@ -15,7 +15,7 @@ struct ServerContext {
   ServerContext(const Settings &settings, std::string public_base, Database &db, UploadsFolder uploads)
       : settings(settings),
         public_base(std::move(public_base)),
-        accounts(db, std::chrono::minutes(settings.token_ttl_minutes)),
+        accounts(db, std::chrono::seconds(settings.token_ttl_seconds)),
         chat(db),
         uploads(std::move(uploads)),
         login_limiter(std::chrono::milliseconds(settings.login_interval_ms)),

@@ -78,7 +78,7 @@ Settings load_or_create_settings(const std::filesystem::path &file) {
   }
   changed |= take_text(doc, "public_base", s.public_base);
   while (!s.public_base.empty() && s.public_base.back() == '/') s.public_base.pop_back();
-  changed |= take_number<std::int64_t>(doc, "token_ttl_minutes", s.token_ttl_minutes, 1);
+  changed |= take_number<std::int64_t>(doc, "token_ttl_seconds", s.token_ttl_seconds, 1);
   changed |= take_number<std::int64_t>(doc, "login_interval_ms", s.login_interval_ms, 0);
   changed |= take_number<double>(doc, "reply_per_second", s.reply_per_second, 0.01);
   changed |= take_number<double>(doc, "reply_burst", s.reply_burst, 1);

@@ -16,7 +16,7 @@ struct Settings {
   std::string game_key;
   // Base of the picture addresses the server hands out; empty: the address it listens on.
   std::string public_base;
-  std::int64_t token_ttl_minutes = 12 * 60;
+  std::int64_t token_ttl_seconds = 12 * 60 * 60;
   std::int64_t login_interval_ms = 1000;
   double reply_per_second = 5;
   double reply_burst = 10;

@@ -102,6 +102,20 @@ test('agent calls need a valid X-Auth-Token; emoji_list does not', { timeout: 20
   assert.equal(emoji.body.code, 200, 'emoji_list works without a token');
 });
 
+test('tokens expire', { timeout: 30000 }, async () => {
+  const shortLived = await startServer({ settings: { token_ttl_seconds: 2 } });
+  try {
+    const token = await login(shortLived, 'agent', 'agent123');
+    assert.equal((await getJson(shortLived, '/api/cs/session_list', token)).status, 200);
+    await sleep(3100);
+    const expired = await getJson(shortLived, '/api/cs/session_list', token);
+    assert.equal(expired.status, 401);
+    assert.equal(expired.body.code, 401);
+  } finally {
+    await shortLived.stop();
+  }
+});
+
 test('CORS: preflight and replies for the loopback page origins only', { timeout: 20000 }, async () => {
   const preflight = (origin) => rawRequest(server, '/api/cs/session_list', {
     method: 'OPTIONS',
