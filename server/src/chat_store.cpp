@@ -55,8 +55,14 @@ json ChatStore::message_page(const std::string &player_id, const MessagePage &pa
     std::reverse(data.begin(), data.end());
   }
   // has_more: anything older than the page; for an empty page, older than where it would start.
-  std::int64_t oldest = data.empty() ? (page.after_id ? *page.after_id + 1 : page.before_id.value_or(INT64_MAX))
-                                     : data.front()["id"].get<std::int64_t>();
+  std::int64_t oldest = INT64_MAX;
+  if (!data.empty()) {
+    oldest = data.front()["id"].get<std::int64_t>();
+  } else if (page.after_id) {
+    oldest = *page.after_id == INT64_MAX ? INT64_MAX : *page.after_id + 1;
+  } else if (page.before_id) {
+    oldest = *page.before_id;
+  }
   auto older = db_.prepare("SELECT EXISTS(SELECT 1 FROM messages WHERE player_id = ? AND id < ?)");
   older.bind(1, player_id).bind(2, oldest);
   older.step();

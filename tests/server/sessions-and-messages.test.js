@@ -76,6 +76,11 @@ test('msg_list pages through the 150-message conversation', async () => {
   assert.ok(all.some((m) => m.content.startsWith('[img]http://127.0.0.1:')), 'pictures among the messages');
   const times = all.map((m) => m.create_time);
   assert.deepEqual(times, [...times].sort(), 'times follow the ids');
+  for (const anchor of ['after_id=9223372036854775807', 'before_id=9223372036854775807', 'after_id=0', 'before_id=0']) {
+    const edge = await page(`player_id=${LONG}&${anchor}&limit=60`);
+    assert.equal(edge.code, 200, anchor);
+  }
+  assert.equal((await page(`player_id=${LONG}&after_id=0&limit=60`)).data[0].id, all[0].id, 'after_id=0: from the start');
   const empty = await page('player_id=nobody-here&limit=60');
   assert.deepEqual([empty.code, empty.data, empty.has_more], [200, [], false]);
 });
@@ -154,7 +159,8 @@ test('player_send: the game door needs X-Game-Key and raises the session', async
   assert.equal(s.unread_num, 2);
   assert.equal(s.online, true);
   assert.match(s.last_time, TIME_TEXT);
-  assert.equal((await sessions())[0].player_id, 'new-player-1', 'the newest conversation leads the list');
+  // Times have whole seconds: other sessions may share the newest one.
+  assert.equal((await sessions())[0].last_time, s.last_time, 'the newest conversation is at the top');
   const msgs = (await page('player_id=new-player-1&limit=60')).data;
   assert.deepEqual(msgs.map((m) => [m.content, m.sender_type]), [['你好', 0], ['在吗', 0]]);
 
