@@ -188,6 +188,10 @@ test('two items with the same text are edited and deleted independently', { time
 test('the menu opens at the pointer and its entries run the change', { timeout: 30000 }, () => {
   const bridge = storingBridge([{ id: 1, text: '一' }, { id: 2, text: '二' }]);
   return withLoggedIn(bridge.answers, async (s) => {
+    // Before any menu has opened there is no item to change.
+    await s.page.evaluate(async () => { await editQuick(); await delQuick(); });
+    assert.deepEqual([s.dialogs.list, callCount(s, 'saveQuickList')], [[], 0], 'no menu, no change');
+
     const box = await s.page.locator('.quick[data-qi="1"]').boundingBox();
     const at = { x: Math.round(box.x + 7), y: Math.round(box.y + 5) };
     await s.page.mouse.click(at.x, at.y, { button: 'right' });
