@@ -34,8 +34,8 @@ void on_size_prepared(GdkPixbufLoader *loader, gint width, gint height, gpointer
   auto *guard = static_cast<SizeGuard *>(data);
   if (static_cast<std::int64_t>(width) * height <= guard->max_pixels) return;
   guard->too_big = true;
-  // Keeps the loader from allocating the full size within this very write.
-  gdk_pixbuf_loader_set_size(loader, 1, 1);
+  // A zero size tells the format module to stop and allocate nothing (as gdk_pixbuf_get_file_info does).
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
 struct Decoded {

@@ -25,6 +25,37 @@ before(async () => {
 });
 after(async () => { await server?.stop(); });
 
+// Only a PNG header announcing 30000 x 30000 pixels: refused before anything that size is allocated.
+function pngHeaderOnly(width, height) {
+  const { crc32 } = require('node:zlib');
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type), data])));
+    return Buffer.concat([length, Buffer.from(type), data, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8); // 8-bit RGB
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr),
+    chunk('IDAT', require('node:zlib').deflateSync(Buffer.alloc(1000))), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// A GIF whose screen and only frame announce 30000 x 30000 pixels, with almost no data.
+function gifHeaderOnly(size) {
+  const b = Buffer.alloc(32);
+  let at = b.write('GIF89a');
+  at = b.writeUInt16LE(size, at); at = b.writeUInt16LE(size, at);
+  b.set([0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff], at); at += 9; // global colour table of two entries
+  at = b.writeUInt8(0x2c, at);
+  at = b.writeUInt16LE(0, at); at = b.writeUInt16LE(0, at);
+  at = b.writeUInt16LE(size, at); at = b.writeUInt16LE(size, at);
+  b.set([0, 2, 2, 0x44, 0x01, 0, 0x3b], at);
+  return b.subarray(0, at + 7);
+}
+
 function form(fields) {
   const f = new FormData();
   for (const [key, value] of Object.entries(fields)) {
@@ -85,6 +116,8 @@ test('uploads that are no picture, too large or for nobody are refused and store
     { label: 'SVG', fields: { player_id: '1000002', file: { bytes: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>'), name: 'a.svg', type: 'image/svg+xml' } }, status: 400 },
     { label: 'empty file', fields: { player_id: '1000002', file: { bytes: Buffer.alloc(0), name: 'e.png', type: 'image/png' } }, status: 400 },
     { label: 'above the size limit', fields: { player_id: '1000002', file: { bytes: pics.huge, name: 'big.png', type: 'image/png' } }, status: 413 },
+    { label: 'too many pixels (PNG)', fields: { player_id: '1000002', file: { bytes: pngHeaderOnly(30000, 30000), name: 'bomb.png', type: 'image/png' } }, status: 413 },
+    { label: 'too many pixels (GIF)', fields: { player_id: '1000002', file: { bytes: gifHeaderOnly(30000), name: 'bomb.gif', type: 'image/gif' } }, status: 413 },
     { label: 'missing file', fields: { player_id: '1000002' }, status: 400 },
     { label: 'missing player_id', fields: { file: { bytes: pics.small, name: 's.webp', type: 'image/webp' } }, status: 400 },
     { label: 'unknown player', fields: { player_id: 'nobody', file: { bytes: pics.small, name: 's.webp', type: 'image/webp' } }, status: 404 },
