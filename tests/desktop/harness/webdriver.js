@@ -49,6 +49,9 @@ async function startWebDriverSession(desktop, cwd, extraEnv = {}) {
   session.stop = async () => {
     if (session.driver) {
       try { await session.driver.quit(); } catch { /* the program may be gone already */ }
+      // Ending the session ends the program; let record-exit.sh finish writing before anyone
+      // removes the folder it writes to.
+      try { await exitStatus(exitFile, 5000); } catch { /* killed below */ }
     }
     if (session.workbenchPid && processName(session.workbenchPid).startsWith('korvane-workben')) {
       try { process.kill(session.workbenchPid, 'SIGKILL'); } catch { /* gone */ }

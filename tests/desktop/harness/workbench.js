@@ -24,7 +24,7 @@ function makeWorkFolder({ logo = true, sound = true, config } = {}) {
 }
 
 function removeWorkFolder(cwd) {
-  fs.rmSync(cwd, { recursive: true, force: true });
+  fs.rmSync(cwd, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
 
 // Keeps the program's output for failure messages and its exit for status checks.
