@@ -45,7 +45,7 @@ function pngHeaderOnly(width, height) {
 
 // A GIF whose screen and only frame announce 30000 x 30000 pixels, with almost no data.
 function gifHeaderOnly(size) {
-  const b = Buffer.alloc(32);
+  const b = Buffer.alloc(40);
   let at = b.write('GIF89a');
   at = b.writeUInt16LE(size, at); at = b.writeUInt16LE(size, at);
   b.set([0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff], at); at += 9; // global colour table of two entries
