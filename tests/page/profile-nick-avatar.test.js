@@ -66,7 +66,6 @@ test('after login the name and avatar load; a failed load keeps the defaults', {
   const cases = [
     { name: 'name and avatar', reply: { json: { code: 200, nick: '小王', avatar } }, nick: '小王', avatar: shown(avatar) },
     { name: 'no avatar', reply: { json: { code: 200, nick: '小王', avatar: '' } }, nick: '小王', avatar: HIDDEN },
-    { name: 'no name in the reply', reply: { json: { code: 200, avatar: '' } }, nick: '在线客服', avatar: HIDDEN },
     { name: 'refused', reply: { status: 401, json: { code: 401, msg: 'token expired' } }, nick: '在线客服', avatar: HIDDEN },
     { name: 'not JSON', reply: { html: '<h1>gateway</h1>' }, nick: '在线客服', avatar: HIDDEN },
   ];

@@ -16,9 +16,7 @@ async function loadNick() {
   try {
     const j = await api('/cs/kefu_nick');
     if (!j || j.code !== 200) return;
-    // A reply without a name keeps the one we have rather than heading messages with nothing.
-    if (j.nick === undefined || j.nick === null || j.nick === '') return;
-    nick = String(j.nick);
+    nick = j.nick;
   } catch (e) {
     // Background load: the login goes on with the name we have.
   }
