@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr size_t kWorkerThreads = 64;
+
 std::string url_host(const std::string &host) {
   // A wildcard address is no place to fetch pictures from; this machine is.
   if (host == "0.0.0.0") return "127.0.0.1";
@@ -48,7 +50,11 @@ int run(const Options &options) {
   create_schema(db);
 
   httplib::Server server;
-  server.set_keep_alive_timeout(5);
+  // httplib gives each open connection a pool thread until it goes idle; a browser
+  // keeps several open per page, so a handful of agents would exhaust a small pool.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  server.set_keep_alive_timeout(3);
+  server.set_keep_alive_max_count(100);
   // httplib writes headers and body separately; without this a small body waits
   // for the delayed ACK of the headers (~40 ms).
   server.set_tcp_nodelay(true);
