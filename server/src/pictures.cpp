@@ -97,10 +97,6 @@ bool save_jpeg(GdkPixbuf *pixbuf, const std::filesystem::path &file) {
 
 }  // namespace
 
-PictureCheck check_picture(std::string_view bytes, std::int64_t max_pixels) {
-  return decode(bytes, max_pixels).check;
-}
-
 PictureCheck check_and_thumbnail(std::string_view bytes, std::int64_t max_pixels,
                                  const std::filesystem::path &thumbnail, int thumb_side) {
   Decoded d = decode(bytes, max_pixels);

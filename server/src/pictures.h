@@ -29,9 +29,6 @@ struct PictureCheck {
 PictureCheck check_and_thumbnail(std::string_view bytes, std::int64_t max_pixels,
                                  const std::filesystem::path &thumbnail, int thumb_side = 400);
 
-// Just the check, without writing anything.
-PictureCheck check_picture(std::string_view bytes, std::int64_t max_pixels);
-
 // A plain picture for the seeded world: a gradient in the given colours.
 bool write_sample_jpeg(const std::filesystem::path &file, int width, int height, std::uint32_t from_rgb,
                        std::uint32_t to_rgb);
