@@ -82,7 +82,7 @@ async function main() {
     }
     const auth = { 'X-Auth-Token': token };
     console.log(`session_list with ${SESSIONS} sessions`);
-    for (const [label, enc] of [['identity', undefined], ['gzip', 'gzip'], ['br', 'br']]) {
+    for (const [label, enc] of [['identity', undefined], ['gzip', 'gzip'], ['br only', 'br']]) {
       const headers = enc ? { ...auth, 'Accept-Encoding': enc } : auth;
       const { bytes } = await request(server, '/api/cs/session_list', { headers });
       const l = await latency(server, '/api/cs/session_list', headers, 200);
