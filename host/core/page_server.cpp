@@ -41,6 +41,8 @@ struct PageServer::Impl {
 
   void register_routes() {
     server.set_keep_alive_timeout(1);  // stop() would otherwise wait for idle keep-alive clients
+    // Bodies are read before any handler looks at the request; nothing here needs a large one.
+    server.set_payload_max_length(64 * 1024);
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
       if (is_own_host(request, port.load())) return httplib::Server::HandlerResponse::Unhandled;
       response.status = 403;

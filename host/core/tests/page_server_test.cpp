@@ -95,6 +95,7 @@ TEST_F(PageServerTest, SaveQuickTakesOnlyPostAndStoresNothing) {
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 200);
   EXPECT_EQ(posted->body, "ok");
+  EXPECT_EQ(client.Post("/save_quick", std::string(1 << 20, 'x'), "text/plain")->status, 413);
   EXPECT_EQ(read_text(path), STARTING_FILE);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
