@@ -176,6 +176,12 @@ TEST_F(LoadIconTest, UnreadableFilesGiveTheFallbackSquare) {
   EXPECT_EQ(load_icon(folder.file("missing.ico")).pixels, fallback_icon().pixels) << "missing file";
 }
 
+TEST(LoadIcon, TheShippedIconDecodes) {
+  const RgbaImage icon = load_icon(KORVANE_SOURCE_DIR "/resources/logo.ico");
+  EXPECT_EQ(icon.width, 32);
+  EXPECT_NE(icon.pixels, fallback_icon().pixels);
+}
+
 TEST(FallbackIcon, OpaqueBlueSquareFromEightToTwentyFourInclusive) {
   const RgbaImage icon = fallback_icon();
   ASSERT_EQ(icon.width, 32);
