@@ -117,6 +117,18 @@ test('template values land in the controls exactly, escaped', { timeout: 30000 }
   });
 }, { fixture: oddFixture }));
 
+test('a backslash or line break in a hand-edited address does not stop the script', { timeout: 30000 }, async () => {
+  const odd = await h.startPageFixture({ config: { host: 'a\\b\\', port: '80\n1', scheme: 'http' } });
+  try {
+    await withPage(async ({ page }) => {
+      assert.deepEqual(await page.evaluate(() => [typeof doLogin, typeof saveServer, host, API]),
+        ['function', 'function', 'http://a\\b\\:80\n1', 'http://a\\b\\:80\n1/api']);
+    }, { fixture: odd });
+  } finally {
+    await odd.stop();
+  }
+});
+
 test('right click in the login box opens no menu; elsewhere it is left alone', { timeout: 30000 }, () => withPage(async ({ page }) => {
   const prevented = await page.evaluate(() => ['#user', '.login-box h2', 'body'].map((sel) => {
     const ev = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
