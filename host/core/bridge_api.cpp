@@ -91,15 +91,24 @@ BridgeResult Api::call(const std::string& op, const json& args) noexcept {
       if (!host || !port || !scheme) return refusal("saveHostPort: host, port and scheme must be text");
       return answer(saveHostPort(*host, *port, *scheme));
     }
-    if (op == "start_flash") return start_flash(), answer(nullptr);
-    if (op == "stop_flash") return stop_flash(), answer(nullptr);
+    if (op == "start_flash") {
+      start_flash();
+      return answer(nullptr);
+    }
+    if (op == "stop_flash") {
+      stop_flash();
+      return answer(nullptr);
+    }
     if (op == "set_window_title") {
       // Answers nothing in every case; a title that is not text changes nothing.
       const json& title = argument(args, 0);
       if (title.is_string() || title.is_number()) set_window_title(value_text(title));
       return answer(nullptr);
     }
-    if (op == "play_msg_sound") return play_msg_sound(), answer(nullptr);
+    if (op == "play_msg_sound") {
+      play_msg_sound();
+      return answer(nullptr);
+    }
     return refusal("unknown operation: " + op);
   } catch (const std::exception& error) {
     return refusal(op + ": " + error.what());
