@@ -13,9 +13,8 @@ const { makeRecordingBrowser } = require('./harness/system-browser');
 const { FALLBACK_BLUE, FALLBACK_BLUE_DIMMED, sameColour } = require('./harness/tray-colours');
 const {
   ORIGINAL_TITLE, makeWorkFolder, removeWorkFolder, findWindow, windowTitle, findTrayIcon, trayIconPresent,
-  clickAt, grabPixels, pixelAt, httpRequest,
+  clickAt, openTrayMenu, grabPixels, pixelAt, httpRequest,
 } = require('./harness/workbench');
-const { run } = require('./harness/processes');
 
 const OPERATIONS = ['getLocalConfig', 'saveQuickList', 'saveHostPort', 'start_flash', 'stop_flash',
   'set_window_title', 'play_msg_sound'];
@@ -230,10 +229,8 @@ test('"退出" in the tray menu ends the program with status 0 while flashing', 
   await callBridge(driver, 'start_flash');
   await waitFor(async () => sameColour(await trayCentre(trayIcon), FALLBACK_BLUE_DIMMED), { what: 'flashing' });
 
-  await clickAt(desktop, trayIcon, 3);
-  await sleep(300);
-  // The menu holds "打开" then "退出"; the keyboard picks the second item.
-  await run('xdotool', ['key', 'Down', 'Down', 'Return'], { env: desktop.env });
+  const [, quitItem] = await openTrayMenu(desktop, session.workbenchPid, trayIcon);
+  await clickAt(desktop, quitItem, 1);
   assert.deepEqual(await session.exited(), { code: 0 });
   await waitFor(async () => !(await trayIconPresent(desktop)), { what: 'the tray icon to go' });
 });

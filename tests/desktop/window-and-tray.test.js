@@ -10,7 +10,7 @@ const { run, waitFor, sleep } = require('./harness/processes');
 const { FALLBACK_BLUE, sameColour } = require('./harness/tray-colours');
 const {
   ORIGINAL_TITLE, BUILD_DIR, makeWorkFolder, removeWorkFolder, launchWorkbench, findWindow, windowTitle, windowInfo,
-  closeWindow, findTrayIcon, clickAt, grabPixels, pixelAt, watchProcess, pageServerPort, httpRequest,
+  closeWindow, findTrayIcon, clickAt, openTrayMenu, grabPixels, pixelAt, watchProcess, pageServerPort, httpRequest,
 } = require('./harness/workbench');
 const { spawn } = require('node:child_process');
 
@@ -46,7 +46,7 @@ test('the window opens titled, 1200 by 800, and draws the page', { timeout: 4000
     { what: 'the page drawn in the window', timeout: 20000 });
 });
 
-test('closing hides the window, the process lives, and a tray click brings it back', { timeout: 40000 }, async () => {
+test('closing hides the window, the process lives, and the tray brings it back', { timeout: 40000 }, async () => {
   workbench = launchWorkbench(desktop, makeWorkFolder());
   const windowId = await findWindow(desktop, workbench.pid);
   const trayIcon = await findTrayIcon(desktop);
@@ -67,6 +67,13 @@ test('closing hides the window, the process lives, and a tray click brings it ba
   await waitViewable(windowId, true, 'the minimised window to come back');
   const restored = await windowInfo(desktop, windowId);
   assert.deepEqual([restored.width, restored.height], [1200, 800]);
+
+  // "打开" in the tray menu does the same as the click.
+  await closeWindow(desktop, windowId);
+  await waitViewable(windowId, false, 'the window to hide again');
+  const [openItem] = await openTrayMenu(desktop, workbench.pid, trayIcon);
+  await clickAt(desktop, openItem, 1);
+  await waitViewable(windowId, true, 'the window to come back from the menu');
 });
 
 test('without logo.ico the tray shows the drawn blue square on a clear field', { timeout: 40000 }, async () => {

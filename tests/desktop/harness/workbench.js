@@ -103,6 +103,28 @@ async function clickAt(desktop, { x: left, y: top, width, height }, button = 1) 
   await x(desktop, 'xdotool', ['mousemove', cx, cy, 'click', String(button)]);
 }
 
+async function visibleWindows(desktop, pid) {
+  const found = await x(desktop, 'xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '']);
+  return found.stdout.trim().split('\n').filter(Boolean);
+}
+
+// Right-clicks the tray icon and answers the menu's items as click targets, top to bottom.
+// The menu is the one new window of the process; its items share its height evenly.
+async function openTrayMenu(desktop, pid, trayIcon, itemCount = 2) {
+  const before = new Set(await visibleWindows(desktop, pid));
+  await clickAt(desktop, trayIcon, 3);
+  const menu = await waitFor(async () => {
+    for (const id of await visibleWindows(desktop, pid)) {
+      if (before.has(id)) continue;
+      const info = await windowInfo(desktop, id);
+      if (info.viewable && info.width > 20 && info.height > 20 && info.x >= 0) return info;
+    }
+    return null;
+  }, { what: 'the tray menu' });
+  const itemHeight = Math.floor(menu.height / itemCount);
+  return Array.from({ length: itemCount }, (_, i) => ({ x: menu.x, y: menu.y + i * itemHeight, width: menu.width, height: itemHeight }));
+}
+
 // Raw RGB bytes of a screen rectangle.
 async function grabPixels(desktop, { x: left, y: top, width, height }) {
   const { stdout } = await x(desktop, 'import',
@@ -200,6 +222,6 @@ function httpRequest({ port, method = 'GET', path: urlPath = '/', host, body }) 
 module.exports = {
   ROOT, BUILD_DIR, WORKBENCH, ORIGINAL_TITLE, TRAY_NAME,
   makeWorkFolder, removeWorkFolder, watchProcess, launchWorkbench,
-  findWindow, windowTitle, windowInfo, closeWindow, findTrayIcon, trayIconPresent, clickAt,
+  findWindow, windowTitle, windowInfo, closeWindow, findTrayIcon, trayIconPresent, clickAt, openTrayMenu,
   grabPixels, pixelAt, processTree, listeningSockets, pageServerPort, httpRequest,
 };
