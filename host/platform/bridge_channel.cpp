@@ -34,7 +34,8 @@ bool read_request(JSCValue* message, BridgeRequest& request) {
 // GUI thread only: the last unref of a reply answers the page from the calling thread.
 void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeResult& result) {
   if (result.ok) {
-    const std::string json = result.value.dump();
+    // Replacing bad UTF-8 instead of throwing: an exception here would leave the promise pending.
+    const std::string json = result.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     JSCValue* value = jsc_value_new_from_json(context, json.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
