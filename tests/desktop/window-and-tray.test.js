@@ -8,6 +8,7 @@ const path = require('node:path');
 const { startDesktop } = require('./harness/desktop');
 const { run, waitFor, sleep } = require('./harness/processes');
 const { FALLBACK_BLUE, sameColour } = require('./harness/tray-colours');
+const { startServiceStandIn } = require('./harness/service-stand-in');
 const {
   ORIGINAL_TITLE, BUILD_DIR, makeWorkFolder, removeWorkFolder, launchWorkbench, findWindow, windowTitle, windowInfo,
   closeWindow, findTrayIcon, clickAt, openTrayMenu, grabPixels, pixelAt, watchProcess, pageServerPort, httpRequest,
@@ -74,6 +75,42 @@ test('closing hides the window, the process lives, and the tray brings it back',
   const [openItem] = await openTrayMenu(desktop, workbench.pid, trayIcon);
   await clickAt(desktop, openItem, 1);
   await waitViewable(windowId, true, 'the window to come back from the menu');
+});
+
+// Logs in through the keyboard as an agent would: Tab reaches the account box first.
+async function logInByKeyboard(windowId) {
+  const xdotool = (...args) => run('xdotool', args, { env: desktop.env });
+  await xdotool('windowactivate', '--sync', windowId);
+  await xdotool('key', 'Tab');
+  await xdotool('type', '--delay', '20', 'agent');
+  await xdotool('key', 'Tab');
+  await xdotool('type', '--delay', '20', 'secret');
+  await xdotool('key', 'Tab', 'Return');
+}
+
+test('the session refresh keeps its 2000 ms pace while the window is hidden', { timeout: 90000 }, async () => {
+  const service = await startServiceStandIn();
+  try {
+    const config = JSON.stringify({ host: '127.0.0.1', port: service.port, quick_list: [], scheme: 'http' });
+    workbench = launchWorkbench(desktop, makeWorkFolder({ config }));
+    const windowId = await findWindow(desktop, workbench.pid);
+    // The page's own server check comes first; typing before the page is ready would be lost.
+    await waitFor(() => service.hitsOf('/api/cs/login').length > 0, { what: 'the server check' });
+    await logInByKeyboard(windowId);
+    await waitFor(() => service.hitsOf('/api/cs/session_list').length >= 2, { what: 'the session refresh' });
+
+    await closeWindow(desktop, windowId);
+    await waitViewable(windowId, false, 'the window to hide');
+    const hiddenAt = Date.now();
+    // WebKit starts stretching a hidden page's timers to 3000 ms only after some seconds.
+    await sleep(20000);
+    const times = service.hitsOf('/api/cs/session_list').map((hit) => hit.at).filter((at) => at > hiddenAt);
+    const gaps = times.slice(1).map((at, i) => at - times[i]);
+    assert.ok(gaps.length >= 8, `refreshes while hidden: ${times.length}`);
+    assert.ok(gaps.every((gap) => gap < 2600), `gaps while hidden: ${gaps}`);
+  } finally {
+    await service.close();
+  }
 });
 
 test('without logo.ico the tray shows the drawn blue square on a clear field', { timeout: 40000 }, async () => {
