@@ -187,6 +187,8 @@ async function benchWindow() {
     const session = await startWebDriverSession(desktop, cwd);
     try {
       const driver = session.driver;
+      // Found before login: the first refresh marks the title.
+      const windowId = await findWindow(desktop, session.workbenchPid);
       await waitFor(() => driver.executeScript('return document.readyState === "complete"'), { what: 'page' });
       await driver.findElement(By.id('user')).sendKeys('bench');
       await driver.findElement(By.id('pwd')).sendKeys('bench');
@@ -195,7 +197,6 @@ async function benchWindow() {
       await new Promise((r) => setTimeout(r, 5000));
       const pids = processTree(session.workbenchPid);
       const shown = await cpuShare(pids, IDLE_SECONDS);
-      const windowId = await findWindow(desktop, session.workbenchPid);
       await closeWindow(desktop, windowId);
       await new Promise((r) => setTimeout(r, 5000));
       const hidden = await cpuShare(pids, IDLE_SECONDS);
