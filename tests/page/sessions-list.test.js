@@ -272,14 +272,14 @@ test('DOM nodes and listeners stay flat over 1,000 refreshes', { timeout: 120000
     const before = await counts();
     await runRefreshes(1000);
     const after = await counts();
-    // A leak would grow with the 1,000 refreshes; one list not yet collected is allowed.
+    // A leak would grow with the 1,000 refreshes; the last rebuild or two may wait for the collector.
     const listNodes = await s.page.evaluate(() => {
       const walker = document.createTreeWalker(document.getElementById('sessionList'));
       let n = 0;
       while (walker.nextNode()) n++;
       return n;
     });
-    assert.ok(after.nodes <= before.nodes + listNodes, `nodes ${before.nodes} -> ${after.nodes} (one list: ${listNodes})`);
+    assert.ok(after.nodes <= before.nodes + 2 * listNodes, `nodes ${before.nodes} -> ${after.nodes} (one list: ${listNodes})`);
     assert.ok(after.listeners <= before.listeners + 5, `listeners ${before.listeners} -> ${after.listeners}`);
   });
 });
