@@ -29,7 +29,7 @@ async function startDesktop({ tray = true } = {}) {
     display,
     env,
     async stop() {
-      for (const child of children.reverse()) await stopProcess(child);
+      for (const child of [...children].reverse()) await stopProcess(child);
     },
   };
   try {
