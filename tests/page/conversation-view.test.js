@@ -168,12 +168,14 @@ test('older loading stops until reopened: no has_more on the first page, a faile
     await withSession({ sessions: [session('p1')] }, async (s) => {
       await openConversation(s, 'p1');
       await scrollTop(s);
-      if (name === 'older page times out') {
+      if (asks > 0) {
         await suite.service.waitForRequest((e) => e.query.before_id !== undefined);
-        await scrollTop(s); // one older page at a time: the pending one is not asked for again
-        await s.advance(5000);
+        if (name === 'older page times out') {
+          await scrollTop(s); // one older page at a time: the pending one is not asked for again
+          await s.advance(5000);
+        }
+        await s.page.waitForFunction(() => !chatLoadingOlder, null, { polling: 20 });
       }
-      await pause(300);
       await scrollTop(s);
       await pause(300);
       assert.equal(olderAsks(), asks, name);
@@ -357,6 +359,16 @@ test('replies for a conversation that is no longer open are dropped; overlapping
   const store = { a: range(1, 70).map((id) => message(id, { content: 'a' + id })), b: [message(500, { content: 'b500' })] };
   const state = { sessions: [session('a'), session('b')] };
   await withSession(state, async (s) => {
+    // Counts requests still waiting in the page, so the test can wait for late replies to land.
+    await s.page.evaluate(() => {
+      const send = api;
+      window.pendingRequests = 0;
+      window.api = async (url, opt) => {
+        window.pendingRequests++;
+        try { return await send(url, opt); } finally { window.pendingRequests--; }
+      };
+    });
+    const allReplied = () => s.page.waitForFunction(() => window.pendingRequests === 0, null, { polling: 20 });
     const routes = { slow: null };
     // Replies for player "a" are held until the test releases them when `routes.slow` is set.
     suite.service.answer('GET', '/api/cs/msg_list', (req) => {
@@ -379,7 +391,7 @@ test('replies for a conversation that is no longer open are dropped; overlapping
     await suite.service.waitForRequest((e) => e.query.player_id === 'a');
     routes.slow = null;
     await openConversation(s, 'b');
-    await pause(900);
+    await allReplied();
     assert.deepEqual(await rowTexts(s.page), ['b500'], 'late first page dropped');
     assert.deepEqual(await s.page.evaluate(() => chatMsgs.map((m) => m.id)), [500]);
 
@@ -396,7 +408,7 @@ test('replies for a conversation that is no longer open are dropped; overlapping
     await h.until(() => msgRequests().filter((r) => r.query.player_id === 'a' && (r.query.after_id || r.query.before_id)).length === 2, 3000, 'poll and older page sent');
     routes.slow = null;
     await openConversation(s, 'b');
-    await pause(900);
+    await allReplied();
     assert.deepEqual(await rowTexts(s.page), ['b500'], 'late poll and older page dropped');
 
     // Case: two polls from the same anchor.
