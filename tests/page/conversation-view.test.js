@@ -169,7 +169,7 @@ test('older loading stops until reopened: no has_more on the first page, a faile
       await openConversation(s, 'p1');
       await scrollTop(s);
       if (asks > 0) {
-        await suite.service.waitForRequest((e) => e.query.before_id !== undefined);
+        await suite.service.waitForRequest((e) => e.method === 'GET' && e.query.before_id !== undefined);
         if (name === 'older page times out') {
           await scrollTop(s); // one older page at a time: the pending one is not asked for again
           await s.advance(5000);
@@ -388,7 +388,7 @@ test('replies for a conversation that is no longer open are dropped; overlapping
     // Case: late first page of "a" after "b" was opened.
     routes.slow = 'a';
     await s.page.evaluate(() => openChat('a'));
-    await suite.service.waitForRequest((e) => e.query.player_id === 'a');
+    await suite.service.waitForRequest((e) => e.method === 'GET' && e.query.player_id === 'a');
     routes.slow = null;
     await openConversation(s, 'b');
     await allReplied();
