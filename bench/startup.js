@@ -4,7 +4,8 @@
 //   KORVANE_BUILD_DIR=build-test node bench/startup.js [runs]
 //
 // Per run, from exec: the window mapped; the page's script running; and, with the login box
-// showing, the PSS of the whole process tree (workbench + WebKit's network and web processes).
+// showing, the PSS and USS of the whole process tree (workbench + WebKit's network and web
+// processes).
 // "Script running" is taken from the page's own server check, which the script schedules
 // 500 ms after the document is parsed: a stand-in service server notes the probe's arrival,
 // and 500 ms are taken off. Start-up includes the host's two fixed 0.5 s waits.
@@ -35,11 +36,14 @@ function startStandInServer(onFirstRequest) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-function pssKiB(pid) {
+// PSS shares each library page among every process mapping it, so it drops while other
+// WebKit programs run on the machine; USS (private pages only) does not depend on them.
+function memoryKiB(pid) {
   try {
-    const match = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-    return match ? Number(match[1]) : 0;
-  } catch { return 0; }
+    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm')) || [])[1] || 0);
+    return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
+  } catch { return { pss: 0, uss: 0 }; }
 }
 
 const median = (values) => {
@@ -63,8 +67,10 @@ async function measureOnce(desktop) {
     const scriptMs = probeAt - startedAt - SERVER_CHECK_DELAY_MS;
     await sleep(SETTLE_MS);
     const tree = processTree(workbench.pid);
-    const pssMiB = tree.reduce((sum, pid) => sum + pssKiB(pid), 0) / 1024;
-    return { mappedMs, scriptMs, pssMiB, processes: tree.length };
+    const memory = tree.map(memoryKiB);
+    const pssMiB = memory.reduce((sum, m) => sum + m.pss, 0) / 1024;
+    const ussMiB = memory.reduce((sum, m) => sum + m.uss, 0) / 1024;
+    return { mappedMs, scriptMs, pssMiB, ussMiB, processes: tree.length };
   } finally {
     await workbench.stop();
     removeWorkFolder(cwd);
@@ -80,14 +86,15 @@ async function main() {
       const run = await measureOnce(desktop);
       runs.push(run);
       console.log(`run ${i + 1}: window mapped ${run.mappedMs} ms, page script running ${run.scriptMs} ms, ` +
-        `PSS ${run.pssMiB.toFixed(1)} MiB over ${run.processes} processes`);
+        `PSS ${run.pssMiB.toFixed(1)} MiB, USS ${run.ussMiB.toFixed(1)} MiB over ${run.processes} processes`);
     }
   } finally {
     await desktop.stop();
   }
   console.log(`median of ${runs.length}: window mapped ${median(runs.map((r) => r.mappedMs))} ms, ` +
     `page script running ${median(runs.map((r) => r.scriptMs))} ms, ` +
-    `PSS on the login box ${median(runs.map((r) => r.pssMiB)).toFixed(1)} MiB`);
+    `on the login box PSS ${median(runs.map((r) => r.pssMiB)).toFixed(1)} MiB, ` +
+    `USS ${median(runs.map((r) => r.ussMiB)).toFixed(1)} MiB`);
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });
