@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstring>
 
 // GtkStatusIcon is deprecated in GTK 3 but is the only XEmbed tray icon GTK offers;
@@ -14,10 +15,16 @@ namespace korvane {
 namespace {
 
 GdkPixbuf* pixbuf_from_rgba(const RgbaImage& image) {
+  const std::size_t row_bytes = static_cast<std::size_t>(std::max(image.width, 0)) * 4;
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() < row_bytes * image.height) {
+    // A malformed image shows as an empty icon rather than reading past its pixels.
+    GdkPixbuf* empty = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, TRAY_ICON_SIZE, TRAY_ICON_SIZE);
+    gdk_pixbuf_fill(empty, 0);
+    return empty;
+  }
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
-  const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 4;
   for (int y = 0; y < image.height; ++y) {
     std::memcpy(rows + static_cast<std::size_t>(y) * stride, image.pixels.data() + y * row_bytes, row_bytes);
   }
