@@ -19,6 +19,9 @@ async function api(url, opt) {
       method: options.method || 'GET',
       body: options.body,
       headers,
+      // Uncached: an engine otherwise holds an identical GET back behind one still waiting,
+      // so one stalled session refresh would stall the ones after it.
+      cache: 'no-store',
       signal: AbortSignal.timeout(API_TIME_LIMIT_MS),
     });
     const value = await res.json();
