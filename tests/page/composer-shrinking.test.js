@@ -28,20 +28,20 @@ async function withPage(run) {
   }
 }
 
-// Runs in the page: window.makePicture(spec) makes a file, window.shrink(spec) runs
+// Runs in the page: window.makePicture(shape) makes a file, window.shrink(shape) runs
 // compressForUpload on it and describes what came back.
 function installPictureMaker() {
-  window.makePicture = async (spec) => {
+  window.makePicture = async (shape) => {
     let blob;
-    if (spec.bytes !== undefined) {
-      blob = new Blob([new Uint8Array(spec.bytes).fill(7)], { type: spec.type });
+    if (shape.bytes !== undefined) {
+      blob = new Blob([new Uint8Array(shape.bytes).fill(7)], { type: shape.type });
     } else {
       const c = document.createElement('canvas');
-      c.width = spec.w;
-      c.height = spec.h;
+      c.width = shape.w;
+      c.height = shape.h;
       const ctx = c.getContext('2d');
-      if (spec.noise) {
-        const img = ctx.createImageData(spec.w, spec.h);
+      if (shape.noise) {
+        const img = ctx.createImageData(shape.w, shape.h);
         let seed = 7;
         for (let i = 0; i < img.data.length; i++) {
           seed = (seed * 1103515245 + 12345) % 2147483648;
@@ -49,32 +49,32 @@ function installPictureMaker() {
         }
         ctx.putImageData(img, 0, 0);
       } else {
-        const g = ctx.createLinearGradient(0, 0, spec.w, spec.h);
+        const g = ctx.createLinearGradient(0, 0, shape.w, shape.h);
         g.addColorStop(0, '#3366cc');
         g.addColorStop(1, '#cc6633');
         ctx.fillStyle = g;
         // A transparent left half stays untouched (transparent black).
-        const x = spec.transparentLeft ? spec.w / 2 : 0;
-        ctx.fillRect(x, 0, spec.w - x, spec.h);
+        const x = shape.transparentLeft ? shape.w / 2 : 0;
+        ctx.fillRect(x, 0, shape.w - x, shape.h);
       }
-      blob = await new Promise((r) => c.toBlob(r, spec.type, spec.quality ?? 0.92));
+      blob = await new Promise((r) => c.toBlob(r, shape.type, shape.quality ?? 0.92));
     }
     // Bytes after the end of a PNG or JPEG do not disturb decoding: they only raise the size.
-    if (spec.padTo > blob.size) blob = new Blob([blob, new Uint8Array(spec.padTo - blob.size)], { type: blob.type });
-    return spec.name === undefined ? blob : new File([blob], spec.name, { type: blob.type });
+    if (shape.padTo > blob.size) blob = new Blob([blob, new Uint8Array(shape.padTo - blob.size)], { type: blob.type });
+    return shape.name === undefined ? blob : new File([blob], shape.name, { type: blob.type });
   };
-  window.shrink = async (spec) => {
-    const source = await window.makePicture(spec);
+  window.shrink = async (shape) => {
+    const source = await window.makePicture(shape);
     const out = await compressForUpload(source);
     const result = { inSize: source.size, same: out === source, name: out.name, type: out.type, size: out.size };
-    if (result.same || !spec.probe) return result;
+    if (result.same || !shape.probe) return result;
     const bmp = await createImageBitmap(out);
     const c = document.createElement('canvas');
     c.width = bmp.width;
     c.height = bmp.height;
     const ctx = c.getContext('2d');
     ctx.drawImage(bmp, 0, 0);
-    const [x, y] = spec.probe;
+    const [x, y] = shape.probe;
     return { ...result, width: bmp.width, height: bmp.height, pixel: Array.from(ctx.getImageData(x, y, 1, 1).data) };
   };
 }
@@ -82,17 +82,17 @@ function installPictureMaker() {
 test('what is shrunk and what goes out unchanged', { timeout: 60000 }, () => withPage(async ({ page }) => {
   const rows = [
     // 200x200 of noise is about 160 kB as PNG, padded to the size under test.
-    { why: '307,200 bytes is small enough', spec: { w: 200, h: 200, noise: true, type: 'image/png', name: 's.png', padTo: 307200 }, same: true },
-    { why: '307,201 bytes is shrunk', spec: { w: 200, h: 200, noise: true, type: 'image/png', name: 's.png', padTo: 307201 }, same: false },
-    { why: 'a GIF of any size', spec: { bytes: 2000000, type: 'image/gif', name: 'big.gif' }, same: true },
-    { why: 'not a picture', spec: { bytes: 500000, type: 'application/pdf', name: 'a.pdf' }, same: true },
-    { why: 'no type at all', spec: { bytes: 500000, type: '', name: 'a' }, same: true },
-    { why: 'a picture that cannot be decoded', spec: { bytes: 500000, type: 'image/png', name: 'broken.png' }, same: true },
-    { why: 'a re-encoding that is not smaller', spec: { w: 1200, h: 1000, noise: true, type: 'image/jpeg', quality: 0.3, name: 'grainy.jpg' }, same: true, precondition: (r) => r.inSize > 307200 },
+    { why: '307,200 bytes is small enough', shape: { w: 200, h: 200, noise: true, type: 'image/png', name: 's.png', padTo: 307200 }, same: true },
+    { why: '307,201 bytes is shrunk', shape: { w: 200, h: 200, noise: true, type: 'image/png', name: 's.png', padTo: 307201 }, same: false },
+    { why: 'a GIF of any size', shape: { bytes: 2000000, type: 'image/gif', name: 'big.gif' }, same: true },
+    { why: 'not a picture', shape: { bytes: 500000, type: 'application/pdf', name: 'a.pdf' }, same: true },
+    { why: 'no type at all', shape: { bytes: 500000, type: '', name: 'a' }, same: true },
+    { why: 'a picture that cannot be decoded', shape: { bytes: 500000, type: 'image/png', name: 'broken.png' }, same: true },
+    { why: 'a re-encoding that is not smaller', shape: { w: 1200, h: 1000, noise: true, type: 'image/jpeg', quality: 0.3, name: 'grainy.jpg' }, same: true, precondition: (r) => r.inSize > 307200 },
   ];
   for (const row of rows) {
-    const got = await page.evaluate((spec) => window.shrink(spec), row.spec);
-    if (row.spec.padTo) assert.equal(got.inSize, row.spec.padTo, `${row.why}: fixture size`);
+    const got = await page.evaluate((shape) => window.shrink(shape), row.shape);
+    if (row.shape.padTo) assert.equal(got.inSize, row.shape.padTo, `${row.why}: fixture size`);
     if (row.precondition) assert.ok(row.precondition(got), `${row.why}: fixture too small (${got.inSize} B)`);
     assert.equal(got.same, row.same, row.why);
     if (!row.same) assert.ok(got.type === 'image/jpeg' && got.size < got.inSize, row.why);
@@ -102,16 +102,16 @@ test('what is shrunk and what goes out unchanged', { timeout: 60000 }, () => wit
 
 test('a shrunk picture: longest side 1600, white where it was transparent, its name ending .jpg', { timeout: 60000 }, () => withPage(async ({ page }) => {
   const rows = [
-    { spec: { w: 4000, h: 3000, type: 'image/jpeg', name: 'photo.jpeg', padTo: 400000, probe: [800, 600] }, size: [1600, 1200], name: 'photo.jpg' },
-    { spec: { w: 1000, h: 800, type: 'image/png', name: 'shot.png', padTo: 500000, probe: [900, 400] }, size: [1000, 800], name: 'shot.jpg' },
-    { spec: { w: 900, h: 3200, type: 'image/png', name: 'photo.PNG', padTo: 400000, probe: [400, 100] }, size: [450, 1600], name: 'photo.jpg' },
-    { spec: { w: 1000, h: 800, type: 'image/png', name: 'a.b.png', padTo: 400000, transparentLeft: true, probe: [100, 400] }, size: [1000, 800], name: 'a.b.jpg', white: true },
-    { spec: { w: 1000, h: 800, type: 'image/png', padTo: 400000, probe: [10, 10] }, size: [1000, 800], name: 'image.jpg' },
-    { spec: { w: 1000, h: 800, type: 'image/png', name: 'noext', padTo: 400000, probe: [10, 10] }, size: [1000, 800], name: 'noext.jpg' },
+    { shape: { w: 4000, h: 3000, type: 'image/jpeg', name: 'photo.jpeg', padTo: 400000, probe: [800, 600] }, size: [1600, 1200], name: 'photo.jpg' },
+    { shape: { w: 1000, h: 800, type: 'image/png', name: 'shot.png', padTo: 500000, probe: [900, 400] }, size: [1000, 800], name: 'shot.jpg' },
+    { shape: { w: 900, h: 3200, type: 'image/png', name: 'photo.PNG', padTo: 400000, probe: [400, 100] }, size: [450, 1600], name: 'photo.jpg' },
+    { shape: { w: 1000, h: 800, type: 'image/png', name: 'a.b.png', padTo: 400000, transparentLeft: true, probe: [100, 400] }, size: [1000, 800], name: 'a.b.jpg', white: true },
+    { shape: { w: 1000, h: 800, type: 'image/png', padTo: 400000, probe: [10, 10] }, size: [1000, 800], name: 'image.jpg' },
+    { shape: { w: 1000, h: 800, type: 'image/png', name: 'noext', padTo: 400000, probe: [10, 10] }, size: [1000, 800], name: 'noext.jpg' },
   ];
   for (const row of rows) {
-    const got = await page.evaluate((spec) => window.shrink(spec), row.spec);
-    const what = `${row.spec.w}x${row.spec.h} ${row.spec.name}`;
+    const got = await page.evaluate((shape) => window.shrink(shape), row.shape);
+    const what = `${row.shape.w}x${row.shape.h} ${row.shape.name}`;
     assert.ok(got.inSize > 307200, `${what}: fixture too small (${got.inSize} B)`);
     assert.equal(got.same, false, what);
     assert.deepEqual([got.width, got.height], row.size, what);
