@@ -51,12 +51,12 @@ async function enterWorkbench(reply) {
 
 // Each load waits for the one before; one that fails does not keep the others from running.
 async function runPostLoginLoads() {
-  for (const name of ['loadNick', 'loadMyAvatar', 'loadQuick', 'startRefresh']) {
-    if (typeof window[name] !== 'function') continue;
+  for (const load of [loadNick, loadMyAvatar, loadQuick]) {
     try {
-      await window[name]();
+      await load();
     } catch (e) { /* each load reports its own trouble */ }
   }
+  startRefresh();
 }
 
 function applyDemoFlag(reply) {
