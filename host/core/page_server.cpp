@@ -22,7 +22,8 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 // its own name in Host and is refused.
 bool is_own_host(const httplib::Request& request, int port) {
   const std::string host = request.get_header_value("Host");
-  const std::string suffix = ":" + std::to_string(port);
+  std::string suffix = std::to_string(port);
+  suffix.insert(suffix.begin(), ':');
   if (host.size() <= suffix.size() || !host.ends_with(suffix)) return false;
   const std::string_view name = std::string_view(host).substr(0, host.size() - suffix.size());
   return name == "127.0.0.1" || equals_ignoring_case(name, "localhost");
