@@ -1,31 +1,21 @@
 'use strict';
 // In the real window against the demo server: paste a picture, send it, see its thumbnail in the
 // conversation and open it in the viewer.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { By } = require('selenium-webdriver');
-const { startDesktop } = require('./harness/desktop');
 const { waitFor } = require('./harness/processes');
 const { startWebDriverSession } = require('./harness/webdriver');
 const { makeWorkFolder, removeWorkFolder } = require('./harness/workbench');
-const { startServer } = require('../server/server-harness');
+const { useDesktopWithServer } = require('./harness/suite');
 
-let desktop;
-let server;
-before(async () => {
-  desktop = await startDesktop({ tray: false });
-  server = await startServer();
-});
-after(async () => {
-  await desktop?.stop();
-  await server?.stop();
-});
+const suite = useDesktopWithServer();
 
 test('a pasted picture is sent, shows as a thumbnail and opens full size in the viewer', { timeout: 120000 }, async () => {
-  const cwd = makeWorkFolder({ config: JSON.stringify({ host: '127.0.0.1', port: String(server.port), scheme: 'http', quick_list: [] }) });
+  const cwd = makeWorkFolder({ config: JSON.stringify({ host: '127.0.0.1', port: String(suite.server.port), scheme: 'http', quick_list: [] }) });
   let session;
   try {
-    session = await startWebDriverSession(desktop, cwd);
+    session = await startWebDriverSession(suite.desktop, cwd);
     const driver = session.driver;
     const script = (code, ...args) => driver.executeScript(code, ...args);
     await waitFor(() => script('return document.readyState === "complete"'), { what: 'the page' });

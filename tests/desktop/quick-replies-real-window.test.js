@@ -1,29 +1,19 @@
 'use strict';
 // In the real window through the real bridge: quick replies added in one run land in config.json
 // and come back after a restart, for another account on the same installation.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { By } = require('selenium-webdriver');
-const { startDesktop } = require('./harness/desktop');
 const { waitFor } = require('./harness/processes');
 const { startWebDriverSession } = require('./harness/webdriver');
 const { makeWorkFolder, removeWorkFolder } = require('./harness/workbench');
-const { startServer } = require('../server/server-harness');
+const { useDesktopWithServer } = require('./harness/suite');
 
 const REPLIES = ['您好，请问有什么可以帮您？', `稍等 <b>"A&B"</b> 'x'`];
 
-let desktop;
-let server;
-before(async () => {
-  desktop = await startDesktop({ tray: false });
-  server = await startServer();
-});
-after(async () => {
-  await desktop?.stop();
-  await server?.stop();
-});
+const suite = useDesktopWithServer();
 
 async function logIn(driver, username, password) {
   await driver.findElement(By.id('user')).sendKeys(username);
@@ -49,12 +39,12 @@ async function addReply(driver, text, countAfter) {
 }
 
 test('replies added in one run are stored in config.json and shown to another account after a restart', { timeout: 180000 }, async () => {
-  const initial = `{"host":"127.0.0.1","port":"${server.port}","quick_list":[],"scheme":"http","theme":"暗色","window":{"w":1200}}`;
+  const initial = `{"host":"127.0.0.1","port":"${suite.server.port}","quick_list":[],"scheme":"http","theme":"暗色","window":{"w":1200}}`;
   const cwd = makeWorkFolder({ config: initial });
   const configPath = path.join(cwd, 'config.json');
   let session;
   try {
-    session = await startWebDriverSession(desktop, cwd);
+    session = await startWebDriverSession(suite.desktop, cwd);
     await waitFor(() => session.driver.executeScript('return document.readyState === "complete"'), { what: 'the page' });
     await logIn(session.driver, 'agent', 'agent123');
     for (const [i, text] of REPLIES.entries()) await addReply(session.driver, text, i + 1);
@@ -69,10 +59,10 @@ test('replies added in one run are stored in config.json and shown to another ac
     assert.ok(raw.includes(Buffer.from(REPLIES[0], 'utf8')), 'Chinese written as UTF-8, not escaped');
     assert.ok(!raw.toString('latin1').includes('\\u'), 'no escape sequences');
     const { quick_list: _, ...rest } = stored;
-    assert.deepEqual(rest, { host: '127.0.0.1', port: String(server.port), scheme: 'http', theme: '暗色', window: { w: 1200 } },
+    assert.deepEqual(rest, { host: '127.0.0.1', port: String(suite.server.port), scheme: 'http', theme: '暗色', window: { w: 1200 } },
       'other keys untouched');
 
-    session = await startWebDriverSession(desktop, cwd);
+    session = await startWebDriverSession(suite.desktop, cwd);
     await waitFor(() => session.driver.executeScript('return document.readyState === "complete"'), { what: 'the page again' });
     assert.deepEqual(await panelTexts(session.driver), [], 'nothing shows before login');
     await logIn(session.driver, 'demo', 'demo123');

@@ -1,36 +1,16 @@
 'use strict';
 // Pending attachments of the composer: the limit of six, removing, the picture tool and pasting.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-let browser, service, fixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
+const suite = h.useWorkbenchSuite();
 
 // The main view shown without a login: attachments need no server.
-async function withComposer(run) {
-  const s = await h.openWorkbench(browser, { fixture });
-  try {
-    await s.page.evaluate(() => {
-      document.getElementById('login').style.display = 'none';
-      document.getElementById('main').style.display = 'flex';
-    });
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const withComposer = (run) => suite.withPage(async (s) => {
+  await h.showMainView(s.page);
+  await run(s);
+});
 
 // Dispatches a paste on the text area with the given clipboard items; answers whether the
 // engine's own paste was cancelled.
@@ -54,7 +34,7 @@ const barTiles = (page) => page.$$eval('#attach-bar .attach-item', (tiles) => ti
 })));
 
 test('a seventh attachment is dropped silently, however it comes', { timeout: 60000 }, () => withComposer(async ({ page, dialogs }) => {
-  service.answer('GET', '/api/game/emoji_list', { json: { code: 200, data: ['smile.png'] } });
+  suite.service.answer('GET', '/api/game/emoji_list', { json: { code: 200, data: ['smile.png'] } });
   const seventh = {
     picked: async () => {
       await page.evaluate(() => { nowUid = 'p1'; });

@@ -1,41 +1,24 @@
 'use strict';
 // Sending from the composer: the send button, keys, the order of a send's requests and what the
 // agent is told when a reply or an upload fails.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-let browser, service, fixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
+const suite = h.useWorkbenchSuite();
 
 // Logged in, the post-login refresh done, a conversation with player p1 open.
-async function withComposer(run) {
-  const s = await h.openWorkbench(browser, { fixture });
-  try {
-    await h.logIn(s, service);
-    await service.waitForRequest('/api/cs/session_list');
-    await s.page.evaluate(() => { nowUid = 'p1'; });
-    s.mark = () => service.log.length;
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const withComposer = (run) => suite.withPage(async (s) => {
+  await h.logIn(s, suite.service);
+  await suite.service.waitForRequest('/api/cs/session_list');
+  await s.page.evaluate(() => { nowUid = 'p1'; });
+  s.mark = () => suite.service.log.length;
+  await run(s);
+});
 
 // Requests logged after `mark`, preflights left out.
 function since(mark, method, path) {
-  return service.log.slice(mark).filter((e) => e.method !== 'OPTIONS'
+  return suite.service.log.slice(mark).filter((e) => e.method !== 'OPTIONS'
     && (!method || e.method === method) && (!path || e.path === path));
 }
 
@@ -80,7 +63,7 @@ test('the send button needs trimmed text or an attachment; blank text sends noth
     assert.equal(await page.$eval('.send-btn', (b) => b.disabled), row.disabled, JSON.stringify(row.text));
   }
 
-  const mark = service.log.length;
+  const mark = suite.service.log.length;
   await page.fill('#msgInput', '  \n  ');
   await page.press('#msgInput', 'Enter');
   await page.evaluate(() => addAttachUrl('http://emoji.test/a.png'));
@@ -92,7 +75,7 @@ test('the send button needs trimmed text or an attachment; blank text sends noth
 }));
 
 test('Enter sends whatever the modifier except Shift; keys never leave the text area', { timeout: 30000 }, () => withComposer(async ({ page }) => {
-  service.answer('POST', '/api/cs/reply', { json: { code: 200 } });
+  suite.service.answer('POST', '/api/cs/reply', { json: { code: 200 } });
   const rows = [
     { key: 'Enter', sends: true },
     { key: 'Control+Enter', sends: true },
@@ -100,7 +83,7 @@ test('Enter sends whatever the modifier except Shift; keys never leave the text 
     { key: 'Shift+Enter', sends: false, left: 'line\n' },
   ];
   for (const row of rows) {
-    const mark = service.log.length;
+    const mark = suite.service.log.length;
     await page.fill('#msgInput', 'line');
     await page.press('#msgInput', row.key);
     if (row.sends) {
@@ -131,7 +114,7 @@ test('Enter sends whatever the modifier except Shift; keys never leave the text 
 
 test('without a conversation a send only asks for one', { timeout: 30000 }, () => withComposer(async ({ page, dialogs }) => {
   await page.evaluate(() => { nowUid = ''; });
-  const mark = service.log.length;
+  const mark = suite.service.log.length;
   await page.press('#msgInput', 'Enter');
   await dialogs.waitFor(1, 'alert');
   await page.fill('#msgInput', 'hello');
@@ -144,12 +127,12 @@ test('without a conversation a send only asks for one', { timeout: 30000 }, () =
 
 test('a send empties the composer first, then posts text and each attachment in turn, a failure stopping nothing',
   { timeout: 30000 }, () => withComposer(async ({ page, dialogs }) => {
-    service.answer('POST', '/api/cs/reply',
+    suite.service.answer('POST', '/api/cs/reply',
       { json: { code: 500, msg: 'db down' } },
       { delayMs: 300, json: { code: 200 } },
       { json: { code: 200 } });
-    service.answer('POST', '/api/cs/upload_image', { delayMs: 300, json: { code: 200 } });
-    service.answer('GET', '/api/cs/msg_list', { json: { code: 200, data: [] } });
+    suite.service.answer('POST', '/api/cs/upload_image', { delayMs: 300, json: { code: 200 } });
+    suite.service.answer('GET', '/api/cs/msg_list', { json: { code: 200, data: [] } });
     await makeSmallPng(page);
     const preview = await page.evaluate(() => {
       chatMsgs = [{ id: 7, content: 'hi', create_time: '2026-03-02 10:00:00', sender_type: 0 }];
@@ -165,7 +148,7 @@ test('a send empties the composer first, then posts text and each attachment in 
       return attachList[1].preview;
     });
     await page.fill('#msgInput', '  稍等，马上处理  ');
-    const mark = service.log.length;
+    const mark = suite.service.log.length;
     await page.click('.send-btn');
     assert.deepEqual(await composerState(page), { text: '', attachments: 0, barShown: false, sendDisabled: true });
     await sendFinished(mark);
@@ -193,15 +176,15 @@ test('a send empties the composer first, then posts text and each attachment in 
   }));
 
 test('a send stays with the player it was started for', { timeout: 30000 }, () => withComposer(async ({ page }) => {
-  service.answer('POST', '/api/cs/reply', { delayMs: 300, json: { code: 200 } });
-  service.answer('POST', '/api/cs/upload_image', { json: { code: 200 } });
+  suite.service.answer('POST', '/api/cs/reply', { delayMs: 300, json: { code: 200 } });
+  suite.service.answer('POST', '/api/cs/upload_image', { json: { code: 200 } });
   await makeSmallPng(page);
   await page.evaluate(() => {
     addAttachUrl('http://emoji.test/a.png');
     addAttachFile(window.smallPng);
   });
   await page.fill('#msgInput', 'for p1');
-  const mark = service.log.length;
+  const mark = suite.service.log.length;
   await page.click('.send-btn');
   await page.evaluate(() => { nowUid = 'p2'; });
   await sendFinished(mark);
@@ -221,9 +204,9 @@ test('what the agent is told when the text reply fails', { timeout: 60000 }, () 
     { reply: { json: { code: 200 } }, alert: null },
   ];
   for (const row of rows) {
-    service.answer('POST', '/api/cs/reply', row.reply);
+    suite.service.answer('POST', '/api/cs/reply', row.reply);
     const before = dialogs.list.length;
-    const mark = service.log.length;
+    const mark = suite.service.log.length;
     await page.fill('#msgInput', 'hello');
     await page.press('#msgInput', 'Enter');
     await sendFinished(mark);
@@ -243,9 +226,9 @@ test('what the agent is told when an upload fails', { timeout: 60000 }, () => wi
     { reply: { json: { code: 200, url: '/uploads/x.png' } }, alert: null },
   ];
   for (const row of rows) {
-    service.answer('POST', '/api/cs/upload_image', row.reply);
+    suite.service.answer('POST', '/api/cs/upload_image', row.reply);
     const before = dialogs.list.length;
-    const mark = service.log.length;
+    const mark = suite.service.log.length;
     await page.evaluate(() => addAttachFile(window.smallPng));
     await page.click('.send-btn');
     await sendFinished(mark);

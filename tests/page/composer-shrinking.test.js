@@ -1,32 +1,15 @@
 'use strict';
 // Shrinking pictures before upload (compressForUpload) and the file name an upload carries.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-let browser, service, fixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
+const suite = h.useWorkbenchSuite();
 
-async function withPage(run) {
-  const s = await h.openWorkbench(browser, { fixture });
-  try {
-    await s.page.evaluate(installPictureMaker);
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const withPage = (run) => suite.withPage(async (s) => {
+  await s.page.evaluate(installPictureMaker);
+  await run(s);
+});
 
 // Runs in the page: window.makePicture(shape) makes a file, window.shrink(shape) runs
 // compressForUpload on it and describes what came back.
@@ -122,12 +105,12 @@ test('a shrunk picture: longest side 1600, white where it was transparent, its n
 }));
 
 test('an upload names a nameless file image.jpg, shrunk or not', { timeout: 30000 }, () => withPage(async ({ page }) => {
-  service.answer('POST', '/api/cs/upload_image', { json: { code: 200 } });
+  suite.service.answer('POST', '/api/cs/upload_image', { json: { code: 200 } });
   await page.evaluate(async () => {
     await uploadImage(await window.makePicture({ w: 20, h: 20, type: 'image/png' }), 'p9');
     await uploadImage(await window.makePicture({ w: 1000, h: 800, type: 'image/png', padTo: 400000 }), 'p9');
   });
-  const parts = service.requests('POST', '/api/cs/upload_image').map((e) => {
+  const parts = suite.service.requests('POST', '/api/cs/upload_image').map((e) => {
     const m = /name="file"; filename="([^"]*)"\r\nContent-Type: ([^\r]*)/.exec(e.raw.toString('latin1'));
     return [m[1], m[2]];
   });

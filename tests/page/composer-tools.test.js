@@ -1,35 +1,16 @@
 'use strict';
 // The composer's tools: the emoji panel and the screenshot tip.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-let browser, service, fixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
+const suite = h.useWorkbenchSuite();
 
-async function withComposer(run) {
-  const s = await h.openWorkbench(browser, { fixture });
-  try {
-    await s.page.evaluate(() => {
-      document.getElementById('login').style.display = 'none';
-      document.getElementById('main').style.display = 'flex';
-    });
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+// The main view shown without a login: the tools need no server.
+const withComposer = (run) => suite.withPage(async (s) => {
+  await h.showMainView(s.page);
+  await run(s);
+});
 
 const shown = (page, id) => page.$eval(`#${id}`, (e) => e.classList.contains('show'));
 const EMPTY_TEXT = '还没有表情\n把表情图片放到服务端的 uploads/biaoqing 目录里就会自动出现';
@@ -45,15 +26,15 @@ test('the emoji panel reloads on every opening and shows loading, empty, failure
     { reply: { json: { code: 200, data: ['a b.png', '笑脸.gif', 'x&y"<.png'] } }, grid: ['a b.png', '笑脸.gif', 'x&y"<.png'] },
   ];
   // An answer that never comes leaves the loading text.
-  service.answer('GET', '/api/game/emoji_list', { hang: true });
+  suite.service.answer('GET', '/api/game/emoji_list', { hang: true });
   await page.click('#btn-emoji');
-  await service.waitForRequest('/api/game/emoji_list');
+  await suite.service.waitForRequest('/api/game/emoji_list');
   assert.equal(await page.$eval('#emoji-panel', (p) => p.innerText), '表情加载中…');
   await page.click('#btn-emoji');
 
   for (const row of rows) {
     const what = JSON.stringify(row.reply);
-    service.answer('GET', '/api/game/emoji_list', row.reply);
+    suite.service.answer('GET', '/api/game/emoji_list', row.reply);
     await page.click('#btn-emoji');
     assert.equal(await page.$eval('#btn-emoji', (b) => b.classList.contains('on')), true, what);
     if (row.grid) {
@@ -64,12 +45,12 @@ test('the emoji panel reloads on every opening and shows loading, empty, failure
     await page.click('#btn-emoji');
     assert.equal(await shown(page, 'emoji-panel'), false, what);
   }
-  const requests = service.requests('GET', '/api/game/emoji_list');
+  const requests = suite.service.requests('GET', '/api/game/emoji_list');
   assert.equal(requests.length, rows.length + 1, 'one request per opening');
   assert.equal(requests[0].headers['x-auth-token'], undefined);
   assert.equal(requests[0].headers['content-type'], undefined);
 
-  const base = service.base + '/uploads/biaoqing/';
+  const base = suite.service.base + '/uploads/biaoqing/';
   const grid = await page.$$eval('#emoji-panel .emoji-grid button', (buttons) => buttons.map((b) => ({
     type: b.type, title: b.title, src: b.querySelector('img').getAttribute('src'), lazy: b.querySelector('img').loading,
   })));
@@ -81,7 +62,7 @@ test('the emoji panel reloads on every opening and shows loading, empty, failure
 }));
 
 test('picking an emoji adds it as an attachment and closes the panel', { timeout: 30000 }, () => withComposer(async ({ page }) => {
-  service.answer('GET', '/api/game/emoji_list', { json: { code: 200, data: ['ok.png', '好.png'] } });
+  suite.service.answer('GET', '/api/game/emoji_list', { json: { code: 200, data: ['ok.png', '好.png'] } });
   await page.click('#btn-emoji');
   await page.click('.emoji-grid button[title="好.png"]');
   const state = await page.evaluate(() => ({
@@ -90,12 +71,12 @@ test('picking an emoji adds it as an attachment and closes the panel', { timeout
     buttonOn: document.getElementById('btn-emoji').classList.contains('on'),
     sendDisabled: document.querySelector('.send-btn').disabled,
   }));
-  const url = service.base + '/uploads/biaoqing/%E5%A5%BD.png';
+  const url = suite.service.base + '/uploads/biaoqing/%E5%A5%BD.png';
   assert.deepEqual(state, { attachments: [['url', url, url]], panelShown: false, buttonOn: false, sendDisabled: false });
 }));
 
 test('the screenshot tip and the emoji panel exclude each other', { timeout: 30000 }, () => withComposer(async ({ page }) => {
-  service.answer('GET', '/api/game/emoji_list', { json: { code: 200, data: [] } });
+  suite.service.answer('GET', '/api/game/emoji_list', { json: { code: 200, data: [] } });
   await page.click('#btn-shot');
   await page.click('#btn-emoji');
   assert.deepEqual([await shown(page, 'shot-tip'), await shown(page, 'emoji-panel')], [false, true], 'the panel hides the tip');

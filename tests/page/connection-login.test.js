@@ -1,31 +1,11 @@
 'use strict';
 // The request layer and the agent login against a scripted service server.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-let browser, service, fixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
-
-async function withPage(run, options = {}) {
-  const s = await h.openWorkbench(browser, { fixture, ...options });
-  try {
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const suite = h.useWorkbenchSuite();
+const { withPage } = suite;
 
 async function clickLogin(page, user = 'agent', pwd = 'pw') {
   await page.fill('#user', user);
@@ -36,10 +16,10 @@ async function clickLogin(page, user = 'agent', pwd = 'pw') {
 const visible = (page, id) => page.evaluate((id) => getComputedStyle(document.getElementById(id)).display !== 'none', id);
 
 test('api: headers, the JSON reply whatever the status, failures as code 500', { timeout: 30000 }, () => withPage(async ({ page }) => {
-  service.answer('GET', '/api/cs/refused', { status: 401, json: { code: 401, msg: 'token expired' } });
-  service.answer('GET', '/api/cs/html', { html: '<html><body>login</body></html>' });
-  service.answer('GET', '/api/cs/null', { json: null });
-  service.answer('POST', '/api/cs/echo', { json: { code: 200, data: [1] } });
+  suite.service.answer('GET', '/api/cs/refused', { status: 401, json: { code: 401, msg: 'token expired' } });
+  suite.service.answer('GET', '/api/cs/html', { html: '<html><body>login</body></html>' });
+  suite.service.answer('GET', '/api/cs/null', { json: null });
+  suite.service.answer('POST', '/api/cs/echo', { json: { code: 200, data: [1] } });
 
   const got = await page.evaluate(async () => {
     const out = {};
@@ -55,25 +35,25 @@ test('api: headers, the JSON reply whatever the status, failures as code 500', {
   assert.deepEqual(got.nul, { code: 500 });
   assert.deepEqual(got.echo, { code: 200, data: [1] });
 
-  const [first] = service.requests('GET', '/api/cs/refused');
+  const [first] = suite.service.requests('GET', '/api/cs/refused');
   assert.equal(first.headers['content-type'], 'application/json', 'Content-Type even without a body');
   assert.equal(first.headers['x-auth-token'], undefined, 'no token before login');
-  const [echo] = service.requests('POST', '/api/cs/echo');
+  const [echo] = suite.service.requests('POST', '/api/cs/echo');
   assert.equal(echo.headers['x-auth-token'], 'tok-7', 'the page token replaces a given one');
   assert.equal(echo.body, '{"player_id":"p1"}');
-  assert.equal(service.requests('OPTIONS', '/api/cs/echo').length, 1, 'the token header needs a preflight');
+  assert.equal(suite.service.requests('OPTIONS', '/api/cs/echo').length, 1, 'the token header needs a preflight');
 }));
 
 test('api: the 5000 ms limit covers a slow body and a missing answer', { timeout: 30000 }, () => withPage(async (s) => {
-  service.answer('GET', '/api/cs/slow', { json: { code: 200, pad: 'x'.repeat(200) }, stallBody: true });
-  service.answer('GET', '/api/cs/silent', { hang: true });
+  suite.service.answer('GET', '/api/cs/slow', { json: { code: 200, pad: 'x'.repeat(200) }, stallBody: true });
+  suite.service.answer('GET', '/api/cs/silent', { hang: true });
   await s.page.evaluate(() => {
     window.results = {};
     api('/cs/slow').then((r) => { window.results.slow = r; });
     api('/cs/silent').then((r) => { window.results.silent = r; });
   });
-  await service.waitForRequest('/api/cs/slow');
-  await service.waitForRequest('/api/cs/silent');
+  await suite.service.waitForRequest('/api/cs/slow');
+  await suite.service.waitForRequest('/api/cs/silent');
   await new Promise((r) => setTimeout(r, 300)); // let the headers of the slow body arrive
   await s.advance(4990);
   assert.deepEqual(await s.page.evaluate(() => window.results), {}, 'settled before the limit');
@@ -84,8 +64,8 @@ test('api: the 5000 ms limit covers a slow body and a missing answer', { timeout
 
 test('login success: request, storage, heading, overlay swap and post-login loads in order', { timeout: 30000 }, () => withPage(async (s) => {
   const { page } = s;
-  service.answer('POST', '/api/cs/login', { status: 200, json: { code: 200, token: 'tok-9', username: 'server-name' } });
-  service.answer('GET', '/step', { json: {}, delayMs: 30 });
+  suite.service.answer('POST', '/api/cs/login', { status: 200, json: { code: 200, token: 'tok-9', username: 'server-name' } });
+  suite.service.answer('GET', '/step', { json: {}, delayMs: 30 });
   // Stand-ins for the loads of other parts: each takes a network round trip, so an un-awaited
   // load would let the next one start before it ends.
   await page.evaluate((base) => {
@@ -100,12 +80,12 @@ test('login success: request, storage, heading, overlay swap and post-login load
     window.loadQuick = step('quick');
     window.startRefresh = () => { window.steps.push('refresh'); };
     authToken = 'stale-token';
-  }, service.base);
+  }, suite.service.base);
 
   await clickLogin(page, ' agent ', ' p w ');
   await page.waitForFunction(() => window.steps.includes('refresh'));
 
-  const [login] = service.requests('POST', '/api/cs/login');
+  const [login] = suite.service.requests('POST', '/api/cs/login');
   assert.deepEqual(login.json, { username: ' agent ', password: ' p w ' }, 'fields sent untrimmed');
   assert.equal(login.headers['x-auth-token'], undefined, 'a stored token is not sent');
   assert.equal(login.headers['content-type'], 'application/json');
@@ -127,7 +107,7 @@ test('login success: request, storage, heading, overlay swap and post-login load
 }));
 
 test('a success reply without username leaves the heading parentheses empty', { timeout: 30000 }, () => withPage(async ({ page }) => {
-  service.answer('POST', '/api/cs/login', { json: { code: 200 } });
+  suite.service.answer('POST', '/api/cs/login', { json: { code: 200 } });
   await clickLogin(page, 'typed-name');
   await page.waitForFunction(() => document.getElementById('main').style.display === 'flex');
   assert.equal(await page.textContent('.sidebar h3'), '会话列表（）');
@@ -137,10 +117,10 @@ test('a success reply without username leaves the heading parentheses empty', { 
 test('login failures: the alert for each kind of reply, login box unchanged', { timeout: 60000 }, () => withPage(async (s) => {
   const { page } = s;
   const conn = await page.evaluate(() => connFailTip(host));
-  assert.ok(conn.includes(service.base), 'the connection text names the served address');
+  assert.ok(conn.includes(suite.service.base), 'the connection text names the served address');
   // What the agent typed into the settings panel does not change the address named.
   await page.evaluate(() => { document.getElementById('srvHost').value = '10.9.9.9'; });
-  service.answer('POST', '/api/cs/accepted', { json: { code: 200, token: 't', username: 'u' } });
+  suite.service.answer('POST', '/api/cs/accepted', { json: { code: 200, token: 't', username: 'u' } });
 
   const rows = [
     ['401 without msg', { status: 401, json: { code: 401 } }, '账号或密码错误'],
@@ -156,22 +136,22 @@ test('login failures: the alert for each kind of reply, login box unchanged', { 
     ['no CORS (fetch fails)', { json: { code: 200 }, cors: false }, conn],
   ];
   for (const [i, [label, reply, want]] of rows.entries()) {
-    service.answer('POST', '/api/cs/login', reply);
+    suite.service.answer('POST', '/api/cs/login', reply);
     await clickLogin(page, 'agent', 'pw');
     const alert = await s.dialogs.waitFor(i + 1, 'alert');
     assert.equal(alert.message, want, label);
     assert.equal(await visible(page, 'login'), true, `${label}: login box stays`);
     assert.deepEqual(await page.evaluate(() => [user.value, pwd.value, authToken]), ['agent', 'pw', ''], `${label}: fields and token`);
   }
-  assert.equal(service.requests('GET', '/api/cs/accepted').length + service.requests('POST', '/api/cs/accepted').length, 0,
+  assert.equal(suite.service.requests('GET', '/api/cs/accepted').length + suite.service.requests('POST', '/api/cs/accepted').length, 0,
     'redirects are not followed');
   assert.equal(await visible(page, 'main'), false);
 }));
 
 test('the login limit of 8000 ms covers a slow body', { timeout: 30000 }, () => withPage(async (s) => {
-  service.answer('POST', '/api/cs/login', { json: { code: 200, token: 't', pad: 'x'.repeat(200) }, stallBody: true });
+  suite.service.answer('POST', '/api/cs/login', { json: { code: 200, token: 't', pad: 'x'.repeat(200) }, stallBody: true });
   await clickLogin(s.page);
-  await service.waitForRequest('/api/cs/login');
+  await suite.service.waitForRequest('/api/cs/login');
   await new Promise((r) => setTimeout(r, 300));
   await s.advance(7990);
   assert.equal(s.dialogs.list.length, 0, 'gave up before 8000 ms');
@@ -181,26 +161,26 @@ test('the login limit of 8000 ms covers a slow body', { timeout: 30000 }, () => 
 }));
 
 test('the Enter key in the login fields does not log in', { timeout: 30000 }, () => withPage(async ({ page }) => {
-  service.answer('POST', '/api/cs/login', { json: { code: 200, token: 't' } });
+  suite.service.answer('POST', '/api/cs/login', { json: { code: 200, token: 't' } });
   await page.fill('#user', 'agent');
   await page.press('#user', 'Enter');
   await page.fill('#pwd', 'pw');
   await page.press('#pwd', 'Enter');
   await new Promise((r) => setTimeout(r, 300));
-  assert.equal(service.requests('POST', '/api/cs/login').length, 0);
+  assert.equal(suite.service.requests('POST', '/api/cs/login').length, 0);
 }));
 
 test('demo banner: only for the JSON value true, added once', { timeout: 30000 }, async () => {
   for (const demo of ['true', 1, false, null]) {
     await withPage(async ({ page }) => {
-      service.answer('POST', '/api/cs/login', { json: { code: 200, token: 't', username: 'u', demo } });
+      suite.service.answer('POST', '/api/cs/login', { json: { code: 200, token: 't', username: 'u', demo } });
       await clickLogin(page);
       await page.waitForFunction(() => document.getElementById('main').style.display === 'flex');
       assert.equal(await page.$('#demo-env-banner'), null, `demo ${JSON.stringify(demo)}`);
     });
   }
   await withPage(async ({ page }) => {
-    service.answer('POST', '/api/cs/login', { json: { code: 200, token: 't', username: 'u', demo: true } });
+    suite.service.answer('POST', '/api/cs/login', { json: { code: 200, token: 't', username: 'u', demo: true } });
     await clickLogin(page);
     await page.waitForFunction(() => document.getElementById('main').style.display === 'flex');
     await page.evaluate(() => doLogin());

@@ -3,41 +3,22 @@
 // Uses the demo service server when it is built, else the fake service of the page harness.
 const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { By } = require('selenium-webdriver');
 const { startDesktop } = require('../desktop/harness/desktop');
-const { waitFor, sleep, stopProcess } = require('../desktop/harness/processes');
+const { waitFor, sleep } = require('../desktop/harness/processes');
 const { startWebDriverSession } = require('../desktop/harness/webdriver');
 const { BUILD_DIR, makeWorkFolder, removeWorkFolder } = require('../desktop/harness/workbench');
 const { startFakeService } = require('./harness');
+const { startServer } = require('../server/server-harness');
 
 const DEMO_SERVER = path.join(BUILD_DIR, 'server', 'korvane-demo-server');
 
-// The demo server on a free port with a fresh data folder: { base, stop }.
+// The demo server with its built-in agent account.
 async function startDemoServer() {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-demo-data-'));
-  const child = spawn(DEMO_SERVER, ['--port', '0', '--data', data], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stderr.on('data', (d) => { output += d; });
-  const base = await new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => {
-      output += d;
-      const m = /listening on (http:\/\/[^\s]+)/.exec(output);
-      if (m) resolve(m[1].replace(/\/$/, ''));
-    });
-    child.once('exit', (code) => reject(new Error(`demo server ended (${code}): ${output}`)));
-  });
-  return {
-    base,
-    account: { username: 'agent', password: 'agent123' },
-    async stop() {
-      await stopProcess(child);
-      fs.rmSync(data, { recursive: true, force: true });
-    },
-  };
+  const server = await startServer();
+  return Object.assign(server, { account: { username: 'agent', password: 'agent123' } });
 }
 
 // The fake service answering like a service server: the probe is refused with JSON, the agent accepted.

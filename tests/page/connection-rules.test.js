@@ -1,20 +1,13 @@
 'use strict';
 // The page's own address rules and failure wording, run in the real page.
-const { test, before, after, beforeEach, afterEach } = require('node:test');
+const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-let browser, fixture, session;
-before(async () => {
-  browser = await h.launchChromium();
-  fixture = await h.startPageFixture({ config: null });
-});
-beforeEach(async () => { session = await h.openWorkbench(browser, { fixture }); });
+const suite = h.useWorkbenchSuite({ service: false });
+let session;
+beforeEach(async () => { session = await h.openWorkbench(suite.browser, { fixture: suite.fixture }); });
 afterEach(async () => { await session?.close(); });
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-});
 
 // Host box, scheme list, port box -> list, host, port after normalising, and the probe's base.
 const WORKED_INPUTS = [

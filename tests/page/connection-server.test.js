@@ -1,33 +1,11 @@
 'use strict';
 // The server check after load, the reachability probe and the save of the server settings.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-let browser, service, fixture, blankFixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-  blankFixture = await h.startPageFixture({ config: null });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await blankFixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
-
-async function withPage(run, options = {}) {
-  const s = await h.openWorkbench(browser, { fixture, ...options });
-  try {
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const suite = h.useWorkbenchSuite({ fixtures: { blank: null } });
+const { withPage } = suite;
 
 // The panel's state as the agent sees it.
 const panel = (page) => page.evaluate(() => ({
@@ -50,7 +28,7 @@ test('first start without a stored host: panel opens about 500 ms after load, no
   await s.page.click('.login-btn');
   const alert = await s.dialogs.waitFor(1, 'alert');
   assert.ok(alert.message.startsWith('无法连接服务器：无法访问 http://。'), alert.message);
-}, { fixture: blankFixture }));
+}, { fixture: suite.fixtures.blank }));
 
 // Probe answer -> reachable? Each row is a fresh page load, since the check runs once per load.
 const PROBE_ROWS = [
@@ -66,12 +44,12 @@ const PROBE_ROWS = [
 
 test('server check: reachable exactly when a JSON object or array comes back', { timeout: 90000 }, async () => {
   for (const [label, reply, reachable] of PROBE_ROWS) {
-    service.reset();
-    service.answer('POST', '/api/cs/login', reply);
-    service.answer('POST', '/api/cs/json', { json: { code: 200 } });
+    suite.service.reset();
+    suite.service.answer('POST', '/api/cs/login', reply);
+    suite.service.answer('POST', '/api/cs/json', { json: { code: 200 } });
     await withPage(async (s) => {
       await s.advance(500);
-      const probe = await service.waitForRequest('/api/cs/login');
+      const probe = await suite.service.waitForRequest('/api/cs/login');
       assert.deepEqual(probe.json, { username: '__link_ping__', password: '__link_ping__' }, label);
       assert.equal(probe.headers['x-auth-token'], undefined, label);
       assert.equal(probe.headers['content-type'], 'application/json', label);
@@ -85,11 +63,11 @@ test('server check: reachable exactly when a JSON object or array comes back', {
         assert.deepEqual(await panel(s.page), { shown: false, msg: '服务器连接正常', ok: true }, label);
       } else {
         await s.page.waitForFunction(() => document.getElementById('srvMsg').textContent.startsWith('无法连接'));
-        const want = await s.page.evaluate((base) => connFailTip(base), service.base);
+        const want = await s.page.evaluate((base) => connFailTip(base), suite.service.base);
         assert.deepEqual(await panel(s.page), { shown: true, msg: want, ok: false }, label);
       }
-      assert.equal(service.requests('POST', '/api/cs/json').length, 0, `${label}: redirect followed`);
-      assert.equal(service.requests('POST', '/api/cs/login').length, 1, `${label}: checked once`);
+      assert.equal(suite.service.requests('POST', '/api/cs/json').length, 0, `${label}: redirect followed`);
+      assert.equal(suite.service.requests('POST', '/api/cs/login').length, 1, `${label}: checked once`);
     });
   }
 });
@@ -104,7 +82,7 @@ async function typeAddress(page, scheme, hostText, port) {
 }
 
 test('save: empty host and every answer of the bridge', { timeout: 60000 }, async () => {
-  service.answer('POST', '/api/cs/login', { status: 401, json: { code: 401 } });
+  suite.service.answer('POST', '/api/cs/login', { status: 401, json: { code: 401 } });
   const rows = [
     ['empty host', { answers: {} }, ' ', '请填写服务器IP和端口', 0],
     ['host gives a reason', { answers: { saveHostPort: '无法写入配置文件' } }, 'x', '保存失败：无法写入配置文件', 1],
@@ -124,7 +102,7 @@ test('save: empty host and every answer of the bridge', { timeout: 60000 }, asyn
         assert.deepEqual(s.host.calls[0].args, ['10.0.0.8', '8443', 'https'], `${label}: what the host is given`);
         assert.deepEqual(await controls(s.page), ['https', '10.0.0.8', '8443'], `${label}: controls filled back`);
       }
-      assert.equal(service.requests('POST', '/api/cs/login').length, 0, `${label}: no probe`);
+      assert.equal(suite.service.requests('POST', '/api/cs/login').length, 0, `${label}: no probe`);
       assert.deepEqual(s.dialogs.list, [], label);
     }, { hostApi });
   }
@@ -138,14 +116,14 @@ test('save with a missing bridge reports an error, not a crash', { timeout: 3000
 }, { hostApi: { mode: 'missing' } }));
 
 test('save: stored and reachable, green text and a reload 600 ms later', { timeout: 30000 }, () => withPage(async (s) => {
-  service.answer('POST', '/api/cs/login', { status: 401, json: { code: 401 } });
-  await typeAddress(s.page, 'http', '127.0.0.1', String(service.port));
+  suite.service.answer('POST', '/api/cs/login', { status: 401, json: { code: 401 } });
+  await typeAddress(s.page, 'http', '127.0.0.1', String(suite.service.port));
   await s.page.evaluate(() => { window.beforeReload = true; });
   await s.page.click('.setting-btn');
   await s.page.waitForFunction(() => document.getElementById('srvMsg').classList.contains('ok'));
   assert.deepEqual(await panel(s.page), { shown: true, msg: '保存成功，连接正常，正在重连...', ok: true });
-  assert.deepEqual(s.host.callsOf('saveHostPort').map((c) => c.args), [['127.0.0.1', String(service.port), 'http']]);
-  const probe = await service.waitForRequest('/api/cs/login');
+  assert.deepEqual(s.host.callsOf('saveHostPort').map((c) => c.args), [['127.0.0.1', String(suite.service.port), 'http']]);
+  const probe = await suite.service.waitForRequest('/api/cs/login');
   assert.equal(probe.json.username, '__link_ping__');
 
   await s.advance(550);
@@ -158,13 +136,13 @@ test('save: stored and reachable, green text and a reload 600 ms later', { timeo
 }));
 
 test('save: stored but unreachable, connection text in the line and an alert, no reload', { timeout: 30000 }, () => withPage(async (s) => {
-  service.answer('POST', '/api/cs/login', { html: '<html>redirected page</html>' });
-  await typeAddress(s.page, 'https', '127.0.0.1', String(service.port));
+  suite.service.answer('POST', '/api/cs/login', { html: '<html>redirected page</html>' });
+  await typeAddress(s.page, 'https', '127.0.0.1', String(suite.service.port));
   await s.page.evaluate(() => { window.beforeReload = true; });
   await s.page.click('.setting-btn');
   // An https probe against the plain-http fake fails at the connection; http gets the HTML.
   const alert = await s.dialogs.waitFor(1, 'alert');
-  const want = await s.page.evaluate((port) => connFailTip('https://127.0.0.1:' + port), service.port);
+  const want = await s.page.evaluate((port) => connFailTip('https://127.0.0.1:' + port), suite.service.port);
   assert.equal(alert.message, want);
   assert.deepEqual(await panel(s.page), { shown: true, msg: want, ok: false });
   assert.equal(s.host.callsOf('saveHostPort').length, 1, 'the address stays stored');

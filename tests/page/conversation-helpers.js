@@ -1,25 +1,15 @@
 'use strict';
 // Shared set-up of the session list and conversation view tests: a logged-in workbench whose
 // fake service lists scripted sessions and serves each player's messages like the real server.
-const { before, after, beforeEach } = require('node:test');
 const h = require('./harness');
 
 const SIGNALS = ['play_msg_sound', 'set_window_title', 'start_flash', 'stop_flash'];
 
-// Registers the suite's hooks: one browser, one fake service and one page fixture per file.
-function useWorkbenchSuite() {
-  const suite = {};
-  before(async () => {
-    suite.browser = await h.launchChromium();
-    suite.service = await h.startFakeService();
-    suite.fixture = await h.startPageFixture({ config: h.configFor(suite.service) });
-  });
-  after(async () => {
-    await suite.browser?.close();
-    await suite.fixture?.stop();
-    await suite.service?.stop();
-  });
-  beforeEach(() => suite.service.reset());
+// The shared workbench suite, plus withSession(state, run, options): logged in with
+// `state.sessions` listed (see openLoggedIn), run, checked for page errors, closed.
+function useConversationSuite() {
+  const suite = h.useWorkbenchSuite();
+  suite.withSession = (state, run, options) => h.runChecked(() => openLoggedIn(suite, state, options), run);
   return suite;
 }
 
@@ -91,6 +81,6 @@ async function openConversation(s, pid) {
 }
 
 module.exports = {
-  useWorkbenchSuite, session, message, serveMessages, openLoggedIn, refresh, signals, soundCount,
+  useConversationSuite, session, message, serveMessages, openLoggedIn, refresh, signals, soundCount,
   setPageTime, shownPids, openConversation, SIGNALS,
 };

@@ -5,20 +5,11 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 const {
-  useWorkbenchSuite, session, message, serveMessages, openLoggedIn, refresh, signals, openConversation,
+  useConversationSuite, session, message, serveMessages, refresh, signals, openConversation,
 } = require('./conversation-helpers');
 
-const suite = useWorkbenchSuite();
-
-async function withSession(state, run, options) {
-  const s = await openLoggedIn(suite, state, options);
-  try {
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const suite = useConversationSuite();
+const { withSession } = suite;
 
 const msgRequests = () => suite.service.requests('GET', '/api/cs/msg_list');
 const rowTexts = (page) => page.$$eval('#msgBox .msg-bubble', (els) => els.map((e) => e.textContent));

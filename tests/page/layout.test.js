@@ -1,36 +1,20 @@
 'use strict';
 // The page's element tree, template values and the look rules that guard against broken layouts.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-let browser, fixture, oddFixture;
-before(async () => {
-  browser = await h.launchChromium();
-  fixture = await h.startPageFixture({ config: null });
-  oddFixture = await h.startPageFixture({ config: { host: `a"><b id="injected">&'x`, port: 8080, scheme: ' HTTPS ' } });
+const suite = h.useWorkbenchSuite({
+  service: false,
+  fixtures: { odd: { host: `a"><b id="injected">&'x`, port: 8080, scheme: ' HTTPS ' } },
+  open: { clock: false },
 });
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await oddFixture?.stop();
-});
-
-async function withPage(run, options = {}) {
-  const s = await h.openWorkbench(browser, { fixture, clock: false, ...options });
-  try {
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const { withPage } = suite;
 
 // The main view with some content, as after a login, without talking to any server.
 async function showMain(page) {
+  await h.showMainView(page);
   await page.evaluate(() => {
-    document.getElementById('login').style.display = 'none';
-    document.getElementById('main').style.display = 'flex';
     const rows = Array.from({ length: 80 }, (_, i) => `<div class="session-item">player${i}</div>`).join('');
     document.getElementById('sessionList').innerHTML = rows;
     const word = 'w'.repeat(400);
@@ -115,7 +99,7 @@ test('template values land in the controls exactly, escaped', { timeout: 30000 }
     injected: null,
     base: 'https://a&#34;&gt;&lt;b id=&#34;injected&#34;&gt;&amp;&#39;x:8080',
   });
-}, { fixture: oddFixture }));
+}, { fixture: suite.fixtures.odd }));
 
 test('a backslash or line break in a hand-edited address does not stop the script', { timeout: 30000 }, async () => {
   const odd = await h.startPageFixture({ config: { host: 'a\\b\\', port: '80\n1', scheme: 'http' } });

@@ -1,6 +1,6 @@
 'use strict';
 // The agent's nickname and avatar: loading after login, changing the name, uploading and clearing the avatar.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
@@ -8,32 +8,12 @@ const h = require('./harness');
 const SMALL_PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
 
-let browser, service, fixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
-
-async function withPage(run, options = {}) {
-  const s = await h.openWorkbench(browser, { fixture, ...options });
-  try {
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const suite = h.useWorkbenchSuite();
+const { withPage } = suite;
 
 // Logs in and waits until the profile loads are over (the quick replies load right after them).
 async function logInAndLoad(s) {
-  await h.logIn(s, service);
+  await h.logIn(s, suite.service);
   await s.host.waitForCall('getLocalConfig');
 }
 
@@ -62,7 +42,7 @@ function formFile(entry) {
 }
 
 test('after login the name and avatar load; a failed load keeps the defaults', { timeout: 60000 }, async () => {
-  const avatar = `${service.base}/uploads/agent/a1.png`;
+  const avatar = `${suite.service.base}/uploads/agent/a1.png`;
   const cases = [
     { name: 'name and avatar', reply: { json: { code: 200, nick: '小王', avatar } }, nick: '小王', avatar: shown(avatar) },
     { name: 'no avatar', reply: { json: { code: 200, nick: '小王', avatar: '' } }, nick: '小王', avatar: HIDDEN },
@@ -70,13 +50,13 @@ test('after login the name and avatar load; a failed load keeps the defaults', {
     { name: 'not JSON', reply: { html: '<h1>gateway</h1>' }, nick: '在线客服', avatar: HIDDEN },
   ];
   for (const c of cases) {
-    service.reset();
-    service.answer('GET', '/api/cs/kefu_nick', c.reply);
+    suite.service.reset();
+    suite.service.answer('GET', '/api/cs/kefu_nick', c.reply);
     await withPage(async (s) => {
       await logInAndLoad(s);
       assert.equal(await s.page.evaluate(() => nick), c.nick, c.name);
       assert.deepEqual(await avatarState(s.page), c.avatar, c.name);
-      const loads = service.requests('GET', '/api/cs/kefu_nick');
+      const loads = suite.service.requests('GET', '/api/cs/kefu_nick');
       assert.equal(loads.length, 2, `${c.name}: one request for the name, one for the avatar`);
       assert.ok(loads.every((r) => r.headers['x-auth-token'] === 'tok-1'), c.name);
       assert.deepEqual(s.dialogs.list, [], `${c.name}: loads stay silent`);
@@ -85,7 +65,7 @@ test('after login the name and avatar load; a failed load keeps the defaults', {
 });
 
 test('changing the nickname: trimmed, nothing sent for blank or cancel, refusal keeps the name', { timeout: 30000 }, () => withPage(async (s) => {
-  service.answer('GET', '/api/cs/kefu_nick', { json: { code: 200, nick: '小王', avatar: '' } });
+  suite.service.answer('GET', '/api/cs/kefu_nick', { json: { code: 200, nick: '小王', avatar: '' } });
   await logInAndLoad(s);
   const cases = [
     { name: 'cancelled', answer: null, reply: null, posted: undefined, nick: '小王', alerts: [] },
@@ -94,8 +74,8 @@ test('changing the nickname: trimmed, nothing sent for blank or cancel, refusal 
     { name: 'stored', answer: '  <i>阿明&</i>  ', reply: { json: { code: 200 } }, posted: '<i>阿明&</i>', nick: '<i>阿明&</i>', alerts: ['修改成功'] },
   ];
   for (const c of cases) {
-    service.reset();
-    if (c.reply) service.answer('POST', '/api/cs/kefu_nick', c.reply);
+    suite.service.reset();
+    if (c.reply) suite.service.answer('POST', '/api/cs/kefu_nick', c.reply);
     s.dialogs.list.length = 0;
     s.dialogs.respond = (d) => (d.type === 'prompt' ? c.answer : true);
     const before = await s.page.evaluate(() => nick);
@@ -103,7 +83,7 @@ test('changing the nickname: trimmed, nothing sent for blank or cancel, refusal 
 
     const [asked] = s.dialogs.list;
     assert.deepEqual([asked.type, asked.message, asked.defaultValue], ['prompt', '客服昵称：', before], c.name);
-    const posts = service.requests('POST', '/api/cs/kefu_nick');
+    const posts = suite.service.requests('POST', '/api/cs/kefu_nick');
     assert.deepEqual(posts.map((r) => r.json.nick), c.posted === undefined ? [] : [c.posted], c.name);
     assert.equal(await s.page.evaluate(() => nick), c.nick, c.name);
     assert.deepEqual(s.dialogs.messages('alert'), c.alerts, c.name);
@@ -119,8 +99,8 @@ test('changing the nickname: trimmed, nothing sent for blank or cancel, refusal 
 
 test('avatar upload through the chooser: each outcome and its alert', { timeout: 60000 }, () => withPage(async (s) => {
   await logInAndLoad(s);
-  const before = `${service.base}/uploads/agent/old.png`;
-  const after = `${service.base}/uploads/agent/new.png`;
+  const before = `${suite.service.base}/uploads/agent/old.png`;
+  const after = `${suite.service.base}/uploads/agent/new.png`;
   const cases = [
     { name: 'stored with its address', reply: { json: { code: 200, avatar: after } }, alert: '头像已更新', state: shown(after) },
     { name: 'stored, no address in the reply', reply: { json: { code: 200 } }, alert: '头像已更新', state: HIDDEN },
@@ -130,8 +110,8 @@ test('avatar upload through the chooser: each outcome and its alert', { timeout:
     { name: 'request failed', reply: { json: { code: 200 }, cors: false }, alertPrefix: '上传异常：', state: shown(before) },
   ];
   for (const c of cases) {
-    service.reset();
-    service.answer('POST', '/api/cs/agent_avatar', c.reply);
+    suite.service.reset();
+    suite.service.answer('POST', '/api/cs/agent_avatar', c.reply);
     s.dialogs.list.length = 0;
     await s.page.evaluate((url) => setMyAvatar(url), before);
 
@@ -149,7 +129,7 @@ test('avatar upload through the chooser: each outcome and its alert', { timeout:
     assert.deepEqual(await avatarState(s.page), c.state, c.name);
     assert.equal(await s.page.evaluate(() => document.getElementById('avatarInput').value), '', `${c.name}: chooser cleared`);
 
-    const [sent] = service.requests('POST', '/api/cs/agent_avatar');
+    const [sent] = suite.service.requests('POST', '/api/cs/agent_avatar');
     assert.equal(sent.headers['x-auth-token'], 'tok-1', c.name);
     assert.match(sent.headers['content-type'], /^multipart\/form-data; boundary=/, c.name);
     const part = formFile(sent);
@@ -160,7 +140,7 @@ test('avatar upload through the chooser: each outcome and its alert', { timeout:
 
 test('the picture sent: small unchanged, nameless as avatar.jpg, large shrunk, none sends nothing', { timeout: 60000 }, () => withPage(async (s) => {
   await logInAndLoad(s);
-  service.answer('POST', '/api/cs/agent_avatar', { json: { code: 200, avatar: `${service.base}/uploads/agent/x.png` } });
+  suite.service.answer('POST', '/api/cs/agent_avatar', { json: { code: 200, avatar: `${suite.service.base}/uploads/agent/x.png` } });
   const cases = [
     { name: 'small with a name', make: 'small', fileName: 'face.png', filename: 'face.png', type: 'image/png', unchanged: true },
     { name: 'small without a name', make: 'small', fileName: null, filename: 'avatar.jpg', unchanged: true },
@@ -168,7 +148,7 @@ test('the picture sent: small unchanged, nameless as avatar.jpg, large shrunk, n
     { name: 'no file', make: 'none' },
   ];
   for (const c of cases) {
-    service.log.length = 0;
+    suite.service.log.length = 0;
     s.dialogs.list.length = 0;
     const sentSize = await s.page.evaluate(async ({ make, fileName, small }) => {
       let blob = null;
@@ -195,7 +175,7 @@ test('the picture sent: small unchanged, nameless as avatar.jpg, large shrunk, n
     }, { make: c.make, fileName: c.fileName, small: [...SMALL_PNG] });
 
     assert.ok(sentSize.cleared, `${c.name}: chooser cleared`);
-    const sent = service.requests('POST', '/api/cs/agent_avatar');
+    const sent = suite.service.requests('POST', '/api/cs/agent_avatar');
     if (c.make === 'none') {
       assert.equal(sent.length, 0, c.name);
       assert.deepEqual(s.dialogs.list, [], c.name);
@@ -218,7 +198,7 @@ test('the picture sent: small unchanged, nameless as avatar.jpg, large shrunk, n
 
 test('clearing the avatar: declined, cleared, refused, failed', { timeout: 30000 }, () => withPage(async (s) => {
   await logInAndLoad(s);
-  const avatar = `${service.base}/uploads/agent/old.png`;
+  const avatar = `${suite.service.base}/uploads/agent/old.png`;
   const cases = [
     { name: 'declined', confirm: false, reply: null, alerts: [], state: shown(avatar) },
     { name: 'cleared', confirm: true, reply: { json: { code: 200 } }, alerts: ['头像已清除'], state: HIDDEN },
@@ -227,8 +207,8 @@ test('clearing the avatar: declined, cleared, refused, failed', { timeout: 30000
     { name: 'reply not JSON', confirm: true, reply: { html: 'oops' }, alertPrefix: '清除异常：', state: shown(avatar) },
   ];
   for (const c of cases) {
-    service.reset();
-    if (c.reply) service.answer('POST', '/api/cs/agent_avatar', c.reply);
+    suite.service.reset();
+    if (c.reply) suite.service.answer('POST', '/api/cs/agent_avatar', c.reply);
     s.dialogs.list.length = 0;
     s.dialogs.respond = (d) => (d.type === 'confirm' ? c.confirm : true);
     await s.page.evaluate((url) => setMyAvatar(url), avatar);
@@ -239,7 +219,7 @@ test('clearing the avatar: declined, cleared, refused, failed', { timeout: 30000
     if (c.alertPrefix) assert.ok(alerts.length === 1 && alerts[0].startsWith(c.alertPrefix), `${c.name}: ${alerts}`);
     else assert.deepEqual(alerts, c.alerts, c.name);
     assert.deepEqual(await avatarState(s.page), c.state, c.name);
-    const sent = service.requests('POST', '/api/cs/agent_avatar');
+    const sent = suite.service.requests('POST', '/api/cs/agent_avatar');
     assert.equal(sent.length, c.reply ? 1 : 0, c.name);
     if (!c.reply) continue;
     assert.deepEqual(sent[0].json, { clear: true }, c.name);

@@ -1,24 +1,13 @@
 'use strict';
 // Quick replies: loaded through the bridge, drawn as plain text, put into the composer, and
 // added, edited and deleted by index with the whole list saved and read back.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
 const MARKUP_TEXT = `<b onclick="x()">"A&B"</b> 'q' &amp;`;
 
-let browser, service, fixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
+const suite = h.useWorkbenchSuite();
 
 // A bridge that keeps what the page saves and gives it back, as the real host does.
 function storingBridge(list) {
@@ -26,24 +15,19 @@ function storingBridge(list) {
   return {
     store,
     answers: {
-      getLocalConfig: () => ({ host: '127.0.0.1', port: service.port, quick_list: store.list, scheme: 'http', other: store.other }),
+      getLocalConfig: () => ({ host: '127.0.0.1', port: suite.service.port, quick_list: store.list, scheme: 'http', other: store.other }),
       saveQuickList: (saved) => { store.list = saved; return true; },
     },
   };
 }
 
-async function withLoggedIn(bridgeAnswers, run, options = {}) {
-  const s = await h.openWorkbench(browser, { fixture, hostApi: { answers: bridgeAnswers }, ...options });
-  try {
-    await h.logIn(s, service);
-    await s.host.waitForCall('getLocalConfig');
-    await h.until(() => service.requests('GET', '/api/cs/session_list').length > 0, 5000, 'refresh started');
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+// Logged in with the given bridge answers, the quick replies loaded and the first refresh started.
+const withLoggedIn = (bridgeAnswers, run, options = {}) => suite.withPage(async (s) => {
+  await h.logIn(s, suite.service);
+  await s.host.waitForCall('getLocalConfig');
+  await h.until(() => suite.service.requests('GET', '/api/cs/session_list').length > 0, 5000, 'refresh started');
+  await run(s);
+}, { hostApi: { answers: bridgeAnswers }, ...options });
 
 const panel = (page) => page.evaluate(() => [...document.querySelectorAll('#quickList > *')].map((el) => ({
   cls: el.className,
@@ -81,11 +65,11 @@ test('the host list is drawn in order as plain text; an unreadable answer draws 
 
 test('a missing or failing bridge leaves the panel empty and the login goes on', { timeout: 30000 }, async () => {
   for (const mode of ['missing', 'throws']) {
-    service.reset();
-    const s = await h.openWorkbench(browser, { fixture, hostApi: { mode } });
+    suite.service.reset();
+    const s = await h.openWorkbench(suite.browser, { fixture: suite.fixture, hostApi: { mode } });
     try {
-      await h.logIn(s, service);
-      await h.until(() => service.requests('GET', '/api/cs/session_list').length > 0, 5000, `${mode}: refresh started`);
+      await h.logIn(s, suite.service);
+      await h.until(() => suite.service.requests('GET', '/api/cs/session_list').length > 0, 5000, `${mode}: refresh started`);
       assert.deepEqual(await panel(s.page), [], mode);
       assert.deepEqual(s.errors, [], mode);
     } finally {
@@ -110,7 +94,7 @@ test('a click puts the exact text into the composer, replacing typed text, keepi
     await s.page.evaluate(() => addAttachUrl('http://127.0.0.1:9/uploads/biaoqing/a.png'));
     await s.page.click('.quick[data-qi="0"]');
     assert.deepEqual(await composer(), { text: MARKUP_TEXT, attachments: 1, sendDisabled: false });
-    assert.equal(service.requests('POST', '/api/cs/reply').length, 0, 'nothing is sent');
+    assert.equal(suite.service.requests('POST', '/api/cs/reply').length, 0, 'nothing is sent');
   });
 });
 

@@ -5,23 +5,14 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 const {
-  useWorkbenchSuite, session, message, serveMessages, openLoggedIn, refresh, signals, soundCount,
+  useConversationSuite, session, message, serveMessages, refresh, signals, soundCount,
   setPageTime, shownPids, openConversation,
 } = require('./conversation-helpers');
 
 const NORMAL_TITLE = '游戏客服工作台 - Korvane游戏客服系统';
 const ALERT_TITLE = '(有新消息) ' + NORMAL_TITLE;
-const suite = useWorkbenchSuite();
-
-async function withSession(state, run, options) {
-  const s = await openLoggedIn(suite, state, options);
-  try {
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const suite = useConversationSuite();
+const { withSession } = suite;
 
 const listRequests = () => suite.service.requests('GET', '/api/cs/session_list').length;
 const pollRequests = () => suite.service.requests('GET', '/api/cs/msg_list').filter((r) => r.query.after_id !== undefined);

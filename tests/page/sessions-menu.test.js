@@ -4,20 +4,11 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 const {
-  useWorkbenchSuite, session, message, serveMessages, openLoggedIn, refresh, openConversation,
+  useConversationSuite, session, message, serveMessages, refresh, openConversation,
 } = require('./conversation-helpers');
 
-const suite = useWorkbenchSuite();
-
-async function withSession(state, run, options) {
-  const s = await openLoggedIn(suite, state, options);
-  try {
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
+const suite = useConversationSuite();
+const { withSession } = suite;
 
 const menuShown = (page, id) => page.evaluate((id) => document.getElementById(id).style.display === 'block', id);
 const indexOfRequest = (match) => suite.service.log.findIndex(match);

@@ -1,48 +1,15 @@
 'use strict';
 // Image viewer: clicks against drags, Escape, pinching, the late full picture and the hint.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const pictures = require('./viewer-helpers');
 
-let browser, service, fixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
+const suite = h.useWorkbenchSuite();
+const { withPage } = suite;
 
-async function withViewer(run) {
-  const s = await h.openWorkbench(browser, { fixture });
-  try {
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
-
-function servePicture(w, h, path, extra = {}) {
-  service.answer('GET', path, {
-    type: 'image/svg+xml',
-    body: `<svg xmlns="http://www.w3.org/2000/svg" width="${w}" height="${h}"><rect width="100%" height="100%" fill="#a74"/></svg>`,
-    ...extra,
-  });
-  return service.base + path;
-}
-
-async function openPicture(page, url) {
-  await page.evaluate((u) => zoomImage(u), url);
-  await page.waitForFunction(() => {
-    const img = document.getElementById('bigImg');
-    return img.complete && img.naturalWidth > 0;
-  }, null, { polling: 20 });
-}
+const servePicture = (...args) => pictures.servePicture(suite.service, ...args);
+const { openPicture } = pictures;
 
 // Opens the viewer and answers the address it shows at once.
 const openAndShow = (page, url) => page.evaluate((u) => {
@@ -58,7 +25,7 @@ const hintShown = (page) => page.evaluate(() => {
 });
 // Waits until the page asked for this picture, then (real time) for its delayed answer to land.
 async function arrived(path, delayMs) {
-  await service.waitForRequest(path);
+  await suite.service.waitForRequest(path);
   await new Promise((r) => setTimeout(r, delayMs + 400));
 }
 
@@ -69,7 +36,7 @@ async function press(page, from, to) {
   await page.mouse.up();
 }
 
-test('3 px is a click and closes; 4 px is a drag, and clicks for 350 ms after it do not close', { timeout: 30000 }, () => withViewer(async ({ page, advance }) => {
+test('3 px is a click and closes; 4 px is a drag, and clicks for 350 ms after it do not close', { timeout: 30000 }, () => withPage(async ({ page, advance }) => {
   const url = servePicture(300, 200, '/uploads/small.svg');
   const rows = [
     { to: [603, 397], closes: true },
@@ -97,7 +64,7 @@ test('3 px is a click and closes; 4 px is a drag, and clicks for 350 ms after it
   assert.equal(await isOpen(page), false, 'Escape closes');
 }));
 
-test('pinch zooms by the finger ratio; the finger left after a pinch pans nothing', { timeout: 30000 }, () => withViewer(async ({ page }) => {
+test('pinch zooms by the finger ratio; the finger left after a pinch pans nothing', { timeout: 30000 }, () => withPage(async ({ page }) => {
   await openPicture(page, servePicture(20000, 15000, '/uploads/pinch.svg'));
   const cdp = await page.context().newCDPSession(page);
   const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
@@ -121,7 +88,7 @@ test('pinch zooms by the finger ratio; the finger left after a pinch pans nothin
   assert.equal(await isOpen(page), true);
 }));
 
-test('a full picture that arrives late is dropped after closing or another opening', { timeout: 30000 }, () => withViewer(async ({ page }) => {
+test('a full picture that arrives late is dropped after closing or another opening', { timeout: 30000 }, () => withPage(async ({ page }) => {
   const thumb = (name) => servePicture(400, 300, `/uploads/${name}_t.jpg`);
   const full = (name, delayMs) => servePicture(2000, 1500, `/uploads/${name}.png`, { delayMs });
 
@@ -148,7 +115,7 @@ test('a full picture that arrives late is dropped after closing or another openi
   assert.equal(await shownSrc(page), c, 'the earlier opening does not swap in');
 }));
 
-test('the hint shows at every opening and fades 3200 ms after the latest', { timeout: 30000 }, () => withViewer(async ({ page, advance }) => {
+test('the hint shows at every opening and fades 3200 ms after the latest', { timeout: 30000 }, () => withPage(async ({ page, advance }) => {
   const url = servePicture(300, 200, '/uploads/hint.svg');
   await openPicture(page, url);
   assert.equal(await page.$eval('.zoom-hint', (e) => e.textContent), '滚轮 / 双指缩放 · 放大后拖动查看 · 点击关闭');

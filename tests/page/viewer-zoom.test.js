@@ -1,50 +1,16 @@
 'use strict';
 // Image viewer in a 1200x800 window: fitted sizes, largest factors, wheel steps, zooming about the
 // pointer and the pan limits.
-const { test, before, after, beforeEach } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const pictures = require('./viewer-helpers');
 
-let browser, service, fixture;
-before(async () => {
-  browser = await h.launchChromium();
-  service = await h.startFakeService();
-  fixture = await h.startPageFixture({ config: h.configFor(service) });
-});
-after(async () => {
-  await browser?.close();
-  await fixture?.stop();
-  await service?.stop();
-});
-beforeEach(() => service.reset());
+const suite = h.useWorkbenchSuite();
+const { withPage } = suite;
 
-async function withViewer(run) {
-  const s = await h.openWorkbench(browser, { fixture });
-  try {
-    await run(s);
-    assert.deepEqual(s.errors, [], 'uncaught page errors');
-  } finally {
-    await s.close();
-  }
-}
-
-// An SVG has any intrinsic size without decoding a giant bitmap; it has no thumbnail by name.
-function servePicture(w, h, path = `/uploads/p${w}x${h}.svg`, extra = {}) {
-  service.answer('GET', path, {
-    type: 'image/svg+xml',
-    body: `<svg xmlns="http://www.w3.org/2000/svg" width="${w}" height="${h}"><rect width="100%" height="100%" fill="#4a7"/></svg>`,
-    ...extra,
-  });
-  return service.base + path;
-}
-
-async function openPicture(page, url) {
-  await page.evaluate((u) => zoomImage(u), url);
-  await page.waitForFunction(() => {
-    const img = document.getElementById('bigImg');
-    return img.complete && img.naturalWidth > 0;
-  }, null, { polling: 20 });
-}
+const servePicture = (...args) => pictures.servePicture(suite.service, ...args);
+const { openPicture } = pictures;
 
 const picture = (page) => page.$eval('#bigImg', (img) => {
   const r = img.getBoundingClientRect();
@@ -62,7 +28,7 @@ function wheel(page, deltaY, { mode = 0, x = 600, y = 400 } = {}) {
 
 const panOf = (transform) => transform.replace('translate(-50%, -50%) ', '');
 
-test('fitted size and largest factor follow the picture', { timeout: 60000 }, () => withViewer(async ({ page }) => {
+test('fitted size and largest factor follow the picture', { timeout: 60000 }, () => withPage(async ({ page }) => {
   const rows = [
     { size: [300, 200], fit: [300, 200], max: 8 },
     { size: [9000, 6000], fit: [1080, 720], max: 8.34 },
@@ -81,7 +47,7 @@ test('fitted size and largest factor follow the picture', { timeout: 60000 }, ()
   }
 }));
 
-test('wheel steps: e^(-0.0022 d) held to 0.8..1.25, lines 16 px, pages 100 px', { timeout: 60000 }, () => withViewer(async ({ page }) => {
+test('wheel steps: e^(-0.0022 d) held to 0.8..1.25, lines 16 px, pages 100 px', { timeout: 60000 }, () => withPage(async ({ page }) => {
   const url = servePicture(20000, 15000);
   const rows = [
     { zoomedIn: 0, deltaY: -100, factor: 1.2461 },
@@ -108,7 +74,7 @@ test('wheel steps: e^(-0.0022 d) held to 0.8..1.25, lines 16 px, pages 100 px', 
   assert.deepEqual(await picture(page), closed);
 }));
 
-test('zoom keeps the point under the pointer; zooming out past 1 centres again', { timeout: 30000 }, () => withViewer(async ({ page }) => {
+test('zoom keeps the point under the pointer; zooming out past 1 centres again', { timeout: 30000 }, () => withPage(async ({ page }) => {
   await openPicture(page, servePicture(20000, 15000));
   const at = { x: 700, y: 450 };
   const before = await picture(page);
@@ -125,7 +91,7 @@ test('zoom keeps the point under the pointer; zooming out past 1 centres again',
   assert.deepEqual([back.w, back.h, back.width, panOf(back.transform)], [960, 720, '', 'translate(0px, 0px)']);
 }));
 
-test('at factor 2 a 960x720 fit pans at most 420 across and 380 up and down', { timeout: 30000 }, () => withViewer(async ({ page }) => {
+test('at factor 2 a 960x720 fit pans at most 420 across and 380 up and down', { timeout: 30000 }, () => withPage(async ({ page }) => {
   await openPicture(page, servePicture(20000, 15000));
   // Four steps of 2^(1/4) about the centre: factor 2, no pan.
   const step = -Math.log(2) / 4 / 0.0022;
@@ -148,11 +114,11 @@ test('at factor 2 a 960x720 fit pans at most 420 across and 380 up and down', { 
   assert.equal(await page.$eval('#imgOverlay', (o) => o.style.display), 'block', 'a drag never closes the viewer');
 }));
 
-test('a zoomed view keeps its factor when the full picture replaces the thumbnail', { timeout: 30000 }, () => withViewer(async ({ page }) => {
+test('a zoomed view keeps its factor when the full picture replaces the thumbnail', { timeout: 30000 }, () => withPage(async ({ page }) => {
   servePicture(400, 300, '/uploads/keep_t.jpg');
   const full = servePicture(2000, 1500, '/uploads/keep.png', { delayMs: 1500 });
   await openPicture(page, full);
-  assert.equal(await page.$eval('#bigImg', (i) => i.getAttribute('src')), service.base + '/uploads/keep_t.jpg');
+  assert.equal(await page.$eval('#bigImg', (i) => i.getAttribute('src')), suite.service.base + '/uploads/keep_t.jpg');
   await wheel(page, -100);
   assert.equal((await picture(page)).width, `${Math.round(400 * 1.2461)}px`);
   await page.waitForFunction((u) => document.getElementById('bigImg').getAttribute('src') === u, full, { polling: 20 });
