@@ -25,7 +25,13 @@ function processName(pid) {
   try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch { return ''; }
 }
 
+// The workbench below the driver (through record-exit.sh), or undefined.
+function findWorkbench(driverPid) {
+  return processTree(driverPid).slice(1).find((pid) => processName(pid).startsWith('korvane-workben'));
+}
+
 const RECORD_EXIT = path.join(__dirname, 'record-exit.sh');
+let sessionCount = 0;
 
 // Resolves the workbench's exit status once it has ended (polls the file record-exit.sh writes).
 function exitStatus(exitFile, timeout = 10000) {
@@ -40,7 +46,8 @@ function exitStatus(exitFile, timeout = 10000) {
 // `extraEnv` reaches the workbench too: the driver hands its own environment on.
 async function startWebDriverSession(desktop, cwd, extraEnv = {}) {
   const port = await freePort();
-  const exitFile = path.join(cwd, '.workbench-exit');
+  // One exit file per session: a second session in the same folder must not read the first one's.
+  const exitFile = path.join(cwd, `.workbench-exit-${process.pid}-${++sessionCount}`);
   const env = { ...desktop.env, ...extraEnv, KORVANE_WORKBENCH: WORKBENCH, KORVANE_EXIT_FILE: exitFile };
   const driverProcess = watchProcess(spawn('WebKitWebDriver', [`--port=${port}`],
     { cwd, env, stdio: ['ignore', 'pipe', 'pipe'] }));
@@ -53,8 +60,12 @@ async function startWebDriverSession(desktop, cwd, extraEnv = {}) {
       // removes the folder it writes to.
       try { await exitStatus(exitFile, 5000); } catch { /* killed below */ }
     }
-    if (session.workbenchPid && processName(session.workbenchPid).startsWith('korvane-workben')) {
-      try { process.kill(session.workbenchPid, 'SIGKILL'); } catch { /* gone */ }
+    // A session that failed half-way may have started the program without our knowing its PID.
+    const workbenchPid = session.workbenchPid || findWorkbench(driverProcess.pid);
+    if (workbenchPid && processName(workbenchPid).startsWith('korvane-workben')) {
+      try { process.kill(workbenchPid, 'SIGKILL'); } catch { /* gone */ }
+      // record-exit.sh still writes the status into the folder; wait so nobody removes it mid-write.
+      try { await exitStatus(exitFile, 5000); } catch { /* the driver took the script with it */ }
     }
     await stopProcess(driverProcess.child);
   };
@@ -68,8 +79,7 @@ async function startWebDriverSession(desktop, cwd, extraEnv = {}) {
         'webkitgtk:browserOptions': { binary: RECORD_EXIT, args: ['--automation'] },
       })
       .build();
-    session.workbenchPid = await waitFor(() => processTree(driverProcess.pid).slice(1)
-      .find((pid) => processName(pid).startsWith('korvane-workben')), { what: 'workbench process' });
+    session.workbenchPid = await waitFor(() => findWorkbench(driverProcess.pid), { what: 'workbench process' });
   } catch (error) {
     await session.stop();
     error.message += `\n--- WebKitWebDriver output ---\n${driverProcess.output}`;

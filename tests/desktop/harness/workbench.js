@@ -23,8 +23,23 @@ function makeWorkFolder({ logo = true, sound = true, config } = {}) {
   return cwd;
 }
 
+// Runs in `finally` blocks, so it must never hide the test's own failure: a folder that a just-ended
+// process is still writing into is tried again, and one that cannot go is reported, not thrown.
 function removeWorkFolder(cwd) {
-  fs.rmSync(cwd, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      fs.rmSync(cwd, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (attempt === 20) {
+        let left = [];
+        try { left = fs.readdirSync(cwd); } catch { /* gone meanwhile */ }
+        console.error(`could not remove ${cwd} (${error.code}); left: ${left.join(', ')}`);
+        return;
+      }
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+    }
+  }
 }
 
 // Keeps the program's output for failure messages and its exit for status checks.
