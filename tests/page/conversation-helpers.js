@@ -74,7 +74,12 @@ function shownPids(page) {
 }
 
 async function openConversation(s, pid) {
-  await s.page.evaluate((pid) => openChat(pid), pid);
+  // The box is emptied first: reopening a conversation that showed the empty line must wait for
+  // the new first page, not pass on the old text. The page redraws the box whatever it gets.
+  await s.page.evaluate((pid) => {
+    document.getElementById('msgBox').textContent = '';
+    openChat(pid);
+  }, pid);
   // openChat empties chatMsgs at once; the first page then fills it or shows the empty line.
   await s.page.waitForFunction(() => chatMsgs.length > 0 || document.getElementById('msgBox').textContent === '暂无消息',
     null, { polling: 20 });

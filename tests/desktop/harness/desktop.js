@@ -33,9 +33,21 @@ async function startDesktop({ tray = true } = {}) {
     },
   };
   try {
-    const openbox = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+    const openbox = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
     children.push(openbox);
-    await waitFor(async () => (await run('wmctrl', ['-m'], { env })).code === 0, { what: 'openbox' });
+    let openboxOutput = '';
+    openbox.stderr.on('data', (chunk) => { openboxOutput += chunk; });
+    try {
+      await waitFor(async () => {
+        if (openbox.exitCode !== null || openbox.signalCode !== null) {
+          throw new Error(`openbox ended with ${openbox.exitCode ?? openbox.signalCode}`);
+        }
+        return (await run('wmctrl', ['-m'], { env })).code === 0;
+      }, { what: 'openbox' });
+    } catch (error) {
+      error.message += `\n--- openbox output ---\n${openboxOutput}`;
+      throw error;
+    }
     if (tray) {
       const trayer = spawn('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request',
         '--height', '32', '--SetDockType', 'true'], { env, stdio: 'ignore' });
