@@ -19,7 +19,7 @@ function startXvfb() {
   });
 }
 
-async function startDesktop({ tray = true } = {}) {
+async function startDesktopOnce({ tray }) {
   const children = [];
   const { xvfb, display } = await startXvfb();
   children.push(xvfb);
@@ -37,15 +37,17 @@ async function startDesktop({ tray = true } = {}) {
     children.push(openbox);
     let openboxOutput = '';
     openbox.stderr.on('data', (chunk) => { openboxOutput += chunk; });
+    let wmctrl = {};
     try {
       await waitFor(async () => {
         if (openbox.exitCode !== null || openbox.signalCode !== null) {
           throw new Error(`openbox ended with ${openbox.exitCode ?? openbox.signalCode}`);
         }
-        return (await run('wmctrl', ['-m'], { env })).code === 0;
+        wmctrl = await run('wmctrl', ['-m'], { env });
+        return wmctrl.code === 0;
       }, { what: 'openbox' });
     } catch (error) {
-      error.message += `\n--- openbox output ---\n${openboxOutput}`;
+      error.message += `\n--- wmctrl -m (${wmctrl.code}) ---\n${wmctrl.stderr}\n--- openbox output ---\n${openboxOutput}`;
       throw error;
     }
     if (tray) {
@@ -60,6 +62,17 @@ async function startDesktop({ tray = true } = {}) {
     throw error;
   }
   return desktop;
+}
+
+// The X tools are not what is under test: a desktop that fails to come up once (seen once in
+// many runs, openbox never answering) is started afresh before the suite gives up.
+async function startDesktop({ tray = true } = {}) {
+  try {
+    return await startDesktopOnce({ tray });
+  } catch (error) {
+    console.error(`virtual desktop failed to start, trying once more: ${error.message}`);
+    return startDesktopOnce({ tray });
+  }
 }
 
 module.exports = { startDesktop };
