@@ -75,7 +75,7 @@ function shownPids(page) {
 
 async function openConversation(s, pid) {
   // The box is emptied first: reopening a conversation that showed the empty line must wait for
-  // the new first page, not pass on the old text. The page redraws the box whatever it gets.
+  // the new first page, not pass on the old text. Every first page that arrives redraws the box.
   await s.page.evaluate((pid) => {
     document.getElementById('msgBox').textContent = '';
     openChat(pid);
